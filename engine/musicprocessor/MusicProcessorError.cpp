@@ -1,0 +1,1 @@
+#include "musicprocessor/MusicProcessorError.h"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, starts the local sharing server and then the app.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+bin=$root/build/bin
+
+server_pid=
+if [[ -x $bin/tackshare ]]; then
+  port=${TACKSHARE_PORT:-8377}
+  mkdir -p "$root/server/data"
+  "$bin/tackshare" --host 127.0.0.1 --port "$port" --data "$root/server/data" &
+  server_pid=$!
+  trap '[[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null' EXIT
+  echo "run: sharing server on http://127.0.0.1:$port/ (data in server/data)"
+fi
+
+if [[ -x $bin/tackpiano ]]; then
+  if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+    echo "run: no display found. To run the app without one: xvfb-run -a $0" >&2
+    exit 1
+  fi
+  "$bin/tackpiano" "$@"
+else
+  echo "run: built everything into build/bin; there is no app to open yet:"
+  ls "$bin" 2>/dev/null || true
+fi
