@@ -1,0 +1,126 @@
+#include "mp3/Mp3Decoder.h"
+
+#include <mpg123.h>
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+void initLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+}
+
+std::string codeText(int code) { return mpg123_plain_strerror(code); }
+
+} // namespace
+
+Mp3Decoder::Mp3Decoder(QByteArray mp3) : _mp3(std::move(mp3)) {
+    initLibrary();
+    int err = MPG123_OK;
+    _handle = mpg123_new(nullptr, &err);
+    if (_handle == nullptr)
+        throw Mp3Error("cannot start the MP3 decoder: " + codeText(err));
+
+    auto check = [this](int code, const char* step) {
+        if (code != MPG123_OK) {
+            std::string text = std::string("cannot set up the MP3 decoder (") + step + "): " + mpg123_strerror(_handle);
+            mpg123_delete(_handle);
+            _handle = nullptr;
+            throw Mp3Error(text);
+        }
+    };
+    check(mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_STEREO, 0), "flags");
+    check(mpg123_format_none(_handle), "formats");
+    check(mpg123_format(_handle, SAMPLE_RATE, MPG123_STEREO, MPG123_ENC_FLOAT_32), "format");
+    check(mpg123_open_feed(_handle), "feed");
+    if (!_mp3.isEmpty())
+        check(mpg123_feed(_handle, reinterpret_cast<const unsigned char*>(_mp3.constData()),
+                          static_cast<size_t>(_mp3.size())),
+              "input");
+
+    // Reading with no room stops at the first audio frame's header: that proves there is MPEG audio here.
+    size_t done = 0;
+    int code = mpg123_read(_handle, nullptr, 0, &done);
+    if (code != MPG123_NEW_FORMAT) {
+        std::string text = code == MPG123_NEED_MORE || code == MPG123_DONE
+                               ? std::string("not an MP3: no MPEG audio frame found")
+                               : "not a readable MP3: " + std::string(mpg123_strerror(_handle));
+        mpg123_delete(_handle);
+        _handle = nullptr;
+        throw Mp3Error(text);
+    }
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    check(mpg123_getformat(_handle, &rate, &channels, &encoding), "output format");
+    if (rate != SAMPLE_RATE || channels != CHANNELS || encoding != MPG123_ENC_FLOAT_32) {
+        mpg123_delete(_handle);
+        _handle = nullptr;
+        throw Mp3Error("cannot decode this MP3 to 44100 Hz stereo float");
+    }
+    off_t length = mpg123_length(_handle);
+    _expectedFrames = length >= 0 ? static_cast<long long>(length) : -1;
+}
+
+Mp3Decoder::~Mp3Decoder() {
+    if (_handle != nullptr)
+        mpg123_delete(_handle);
+}
+
+void Mp3Decoder::fail(const std::string& why) {
+    _atEnd = true;
+    if (_error.empty())
+        _error = why;
+}
+
+std::size_t Mp3Decoder::decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) {
+    if (_atEnd || maxFrames == 0)
+        return 0;
+    const std::size_t start = interleaved.size();
+    constexpr std::size_t frameBytes = sizeof(float) * CHANNELS;
+    interleaved.resize(start + maxFrames * CHANNELS);
+    auto* out = reinterpret_cast<unsigned char*>(interleaved.data() + start);
+    const std::size_t wanted = maxFrames * frameBytes;
+    std::size_t filled = 0;
+    while (filled < wanted) {
+        size_t done = 0;
+        int code = mpg123_read(_handle, out + filled, wanted - filled, &done);
+        filled += done;
+        if (code == MPG123_OK || code == MPG123_NEW_FORMAT)
+            continue;
+        if (code == MPG123_NEED_MORE || code == MPG123_DONE) {
+            // Everything was fed up front, so running out of input is the end of the sound.
+            _atEnd = true;
+        } else {
+            fail("the MP3 is damaged: " + std::string(mpg123_strerror(_handle)));
+        }
+        break;
+    }
+    const std::size_t frames = filled / frameBytes;
+    interleaved.resize(start + frames * CHANNELS);
+    _framesDecoded += frames;
+    if (_atEnd && _expectedFrames >= 0 && static_cast<long long>(_framesDecoded) < _expectedFrames)
+        fail("the MP3 is damaged or cut short: it ends after " + std::to_string(_framesDecoded) + " of " +
+             std::to_string(_expectedFrames) + " frames");
+    return frames;
+}
+
+std::vector<float> Mp3Decoder::decodeAll(const QByteArray& mp3) {
+    Mp3Decoder decoder(mp3);
+    std::vector<float> frames;
+    if (decoder.expectedFrames() > 0)
+        frames.reserve(static_cast<std::size_t>(decoder.expectedFrames()) * CHANNELS);
+    constexpr std::size_t piece = 1 << 16;
+    while (decoder.decodeFrames(piece, frames) == piece) {
+    }
+    if (decoder.failed())
+        throw Mp3Error(decoder.errorText());
+    if (decoder.framesDecoded() == 0)
+        throw Mp3Error("the MP3 holds no audio");
+    return frames;
+}
+
+} // namespace platform

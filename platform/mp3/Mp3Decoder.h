@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "musicprocessor/IPlatformSound.h"
+
+struct mpg123_handle_struct;
+
+namespace platform {
+
+/// Raised when bytes are not a decodable MP3, or (for a whole decode) when decoding breaks off early.
+/// what() is a sentence a person can read.
+class Mp3Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Decodes one MP3 held in memory into 44100 Hz stereo frames of 32-bit floats (left, right), front to back.
+/// Decoding is gapless: the encoder delay and padding that LAME records are removed, so the frame count is
+/// exactly the length of the audio that was encoded. Other sample rates are resampled and mono is doubled.
+///
+/// Use it as the platform sound of the sample player (decodeFrames, piece by piece), or decode a whole file
+/// at once with decodeAll().
+class Mp3Decoder final : public engine::IPlatformSound {
+public:
+    static constexpr long SAMPLE_RATE = 44100;
+    static constexpr int CHANNELS = 2;
+
+    /// Opens the MP3 in `mp3` (the bytes are shared, not copied) and reads up to its first audio frame.
+    /// Throws Mp3Error when no MPEG audio is found in the bytes.
+    explicit Mp3Decoder(QByteArray mp3);
+    ~Mp3Decoder() override;
+    Mp3Decoder(const Mp3Decoder&) = delete;
+    Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+
+    /// Appends up to maxFrames more frames to `interleaved`, continuing where the last call ended. Returns the
+    /// number appended; fewer than maxFrames means the sound has ended. A damaged stream ends where the damage
+    /// is, and failed() then tells so.
+    std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override;
+
+    /// Frames delivered so far.
+    std::size_t framesDecoded() const { return _framesDecoded; }
+    /// Whether the end of the sound has been reached (cleanly or not).
+    bool atEnd() const { return _atEnd; }
+    /// Whether decoding broke off: the stream is damaged or shorter than its header says. errorText() says how.
+    bool failed() const { return !_error.empty(); }
+    const std::string& errorText() const { return _error; }
+    /// The length in frames that the file's header records (LAME/Xing tag), or -1 when it records none.
+    long long expectedFrames() const { return _expectedFrames; }
+
+    /// Decodes the whole MP3 into interleaved stereo frames. Throws Mp3Error when the bytes are not an MP3,
+    /// when decoding fails, or when the audio ends before the length its header records.
+    static std::vector<float> decodeAll(const QByteArray& mp3);
+
+private:
+    void fail(const std::string& why);
+
+    QByteArray _mp3;
+    mpg123_handle_struct* _handle = nullptr;
+    std::size_t _framesDecoded = 0;
+    long long _expectedFrames = -1;
+    bool _atEnd = false;
+    std::string _error;
+};
+
+} // namespace platform

@@ -1,0 +1,11 @@
+#include "mp3/Mp3Sound.h"
+
+namespace platform {
+
+Mp3Sound::Mp3Sound(QByteArray mp3) : _mp3(std::move(mp3)) { _frameCount = Mp3Decoder(_mp3).expectedFrames(); }
+
+std::unique_ptr<Mp3Decoder> Mp3Sound::openDecoder() const { return std::make_unique<Mp3Decoder>(_mp3); }
+
+std::vector<float> Mp3Sound::decodeAll() const { return Mp3Decoder::decodeAll(_mp3); }
+
+} // namespace platform
