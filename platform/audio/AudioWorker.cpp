@@ -1,0 +1,121 @@
+#include "audio/AudioWorker.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+AudioWorker::AudioWorker(AudioMixer& mixer, bool allowDevice)
+    : _mixer(mixer), _allowDevice(allowDevice), _block(MAX_BLOCK_FRAMES * PcmBuffer::CHANNELS),
+      _bytes(MAX_BLOCK_FRAMES * PcmBuffer::CHANNELS * sizeof(float)) {}
+
+AudioWorker::~AudioWorker() = default;
+
+QString AudioWorker::start() {
+    _timer = new QTimer(this);
+    _timer->setTimerType(Qt::PreciseTimer);
+    _timer->setInterval(TICK_MS);
+    connect(_timer, &QTimer::timeout, this, &AudioWorker::tick);
+    const bool device = _allowDevice && openDevice();
+    if (!device)
+        startNull();
+    _timer->start();
+    return device ? QStringLiteral("device") : QStringLiteral("null");
+}
+
+bool AudioWorker::openDevice() {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return false;
+    QAudioFormat format;
+    format.setSampleRate(PcmBuffer::SAMPLE_RATE);
+    format.setChannelCount(PcmBuffer::CHANNELS);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format)) {
+        format.setSampleFormat(QAudioFormat::Float);
+        if (!device.isFormatSupported(format))
+            return false;
+    }
+    _floatSamples = format.sampleFormat() == QAudioFormat::Float;
+    _sink = new QAudioSink(device, format, this);
+    // The sink reports about three quarters of what is asked; 40 ms leaves room above the 15 ms we queue.
+    _sink->setBufferSize(format.bytesForDuration(40000));
+    _io = _sink->start();
+    if (_io == nullptr || _sink->error() != QAudio::NoError) {
+        delete _sink;
+        _sink = nullptr;
+        _io = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void AudioWorker::startNull() {
+    _clock.start();
+    _framesPaced = 0;
+}
+
+void AudioWorker::shutdown() {
+    if (_timer != nullptr)
+        _timer->stop();
+    if (_sink != nullptr) {
+        _sink->stop();
+        delete _sink;
+        _sink = nullptr;
+        _io = nullptr;
+    }
+}
+
+void AudioWorker::mixBlock(std::size_t frames) {
+    _mixer.mix(_block.data(), frames);
+    if (BlockObserver observer = _observer.load(std::memory_order_acquire))
+        observer(_block.data(), frames, _observerContext.load(std::memory_order_relaxed));
+}
+
+void AudioWorker::tick() {
+    if (_sink != nullptr) {
+        const QAudio::Error error = _sink->error();
+        if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError) {
+            // The device went away: keep time without it, so playbacks still end.
+            shutdown();
+            startNull();
+            _timer->start();
+            return;
+        }
+        const int bytesPerFrame = _sink->format().bytesPerFrame();
+        const std::size_t freeFrames = static_cast<std::size_t>(_sink->bytesFree() / bytesPerFrame);
+        const std::size_t capacity = static_cast<std::size_t>(_sink->bufferSize() / bytesPerFrame);
+        const std::size_t queued = capacity - std::min(capacity, freeFrames);
+        _queuedFrames.store(static_cast<int>(queued), std::memory_order_relaxed);
+        if (queued >= TARGET_QUEUED_FRAMES)
+            return;
+        const std::size_t frames = std::min({TARGET_QUEUED_FRAMES - queued, freeFrames, MAX_BLOCK_FRAMES});
+        if (frames == 0)
+            return;
+        mixBlock(frames);
+        const std::size_t samples = frames * PcmBuffer::CHANNELS;
+        if (_floatSamples) {
+            std::memcpy(_bytes.data(), _block.data(), samples * sizeof(float));
+        } else {
+            auto* out = reinterpret_cast<std::int16_t*>(_bytes.data());
+            for (std::size_t i = 0; i < samples; ++i)
+                out[i] = static_cast<std::int16_t>(std::lrint(_block[i] * 32767.0f));
+        }
+        _io->write(_bytes.data(), static_cast<qint64>(samples * (_floatSamples ? sizeof(float) : sizeof(std::int16_t))));
+        return;
+    }
+    const auto due = static_cast<std::uint64_t>(_clock.nsecsElapsed() * PcmBuffer::SAMPLE_RATE / 1000000000LL);
+    while (_framesPaced < due) {
+        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - _framesPaced, MAX_BLOCK_FRAMES));
+        mixBlock(frames);
+        _framesPaced += frames;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "audio/AudioMixer.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class QAudioSink;
+class QIODevice;
+
+namespace platform {
+
+/// Lives on the audio thread and drives the mixer there: every 5 ms it mixes as many frames as the
+/// output needs, into a QAudioSink (keeping about 15 ms queued) or, without a device, into nothing at the
+/// pace of the clock.
+class AudioWorker : public QObject {
+    Q_OBJECT
+public:
+    using BlockObserver = void (*)(const float* interleaved, std::size_t frames, void* context);
+
+    AudioWorker(AudioMixer& mixer, bool allowDevice);
+    ~AudioWorker() override;
+
+    /// Frames the device held ahead of the listener at the last write.
+    int queuedFrames() const { return _queuedFrames.load(std::memory_order_relaxed); }
+    void setObserver(BlockObserver observer, void* context) {
+        _observerContext.store(context, std::memory_order_relaxed);
+        _observer.store(observer, std::memory_order_release);
+    }
+
+public slots:
+    /// Opens the output; answers "device" or "null".
+    QString start();
+    void shutdown();
+
+private:
+    void tick();
+    bool openDevice();
+    void startNull();
+    void mixBlock(std::size_t frames);
+
+    static constexpr int TICK_MS = 5;
+    static constexpr std::size_t TARGET_QUEUED_FRAMES = 44100 * 15 / 1000;
+    static constexpr std::size_t MAX_BLOCK_FRAMES = 4096;
+
+    AudioMixer& _mixer;
+    bool _allowDevice;
+    QTimer* _timer = nullptr;
+    QAudioSink* _sink = nullptr;
+    QIODevice* _io = nullptr;
+    bool _floatSamples = false;
+    QElapsedTimer _clock;
+    std::uint64_t _framesPaced = 0;
+    std::vector<float> _block;
+    std::vector<char> _bytes;
+    std::atomic<int> _queuedFrames{0};
+    std::atomic<BlockObserver> _observer{nullptr};
+    std::atomic<void*> _observerContext{nullptr};
+};
+
+} // namespace platform

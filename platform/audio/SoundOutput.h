@@ -1,0 +1,87 @@
+#pragma once
+
+#include "audio/AudioMixer.h"
+#include "audio/PcmBuffer.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class QThread;
+
+namespace platform {
+
+class AudioWorker;
+
+/// Live sound: one real-time stereo stream at 44100 frames per second, fed by a mixer on its own audio
+/// thread. Every call and every signal belongs to the thread that made the object (the GUI thread).
+///
+/// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 10 to
+/// 20 ms queued; "null" (no device, or asked for) throws the frames away at the pace of a precise timer, so
+/// playbacks still end on time; "manual" has no thread at all: nothing sounds until advance() mixes, which
+/// lets tests decide exactly when time passes.
+class SoundOutput : public QObject {
+    Q_OBJECT
+public:
+    enum class Backend { Auto, Device, Null, Manual };
+
+    /// Opens the backend at once. Auto and Device fall back to Null when there is no usable device; ask
+    /// backendName() which one runs.
+    explicit SoundOutput(Backend backend = Backend::Auto, QObject* parent = nullptr);
+    ~SoundOutput() override;
+
+    /// Starts `buffer` from its first frame at `volume` (0 to 1, clamped). Playbacks of one buffer
+    /// overlap. Returns the playback's id (never 0), or 0 if it could not be started (no buffer, or the
+    /// command queue is full); errorString() then says why.
+    std::uint64_t play(SharedPcm buffer, float volume);
+    /// Stops a playback; it then reports no finished(). Unknown or finished ids are ignored.
+    void stop(std::uint64_t id);
+    /// True from play() until the audio thread has let the playback go (finished, stopped or stolen).
+    bool isPlaying(std::uint64_t id) const { return _playing.count(id) != 0; }
+    /// How many playbacks are sounding (or about to).
+    std::size_t playingCount() const { return _playing.size(); }
+
+    /// "device", "null" or "manual".
+    QString backendName() const { return _backendName; }
+    /// Why the last play() returned 0.
+    QString errorString() const { return _error; }
+    /// Frames the device holds ahead of what is heard, at the last write (0 without a device).
+    int queuedFramesAtLastWrite() const;
+
+    /// Manual backend only: mixes `frames` frames now, on this thread, then reports what ended. Returns
+    /// the mixed frames (interleaved stereo), which stay valid until the next call.
+    const std::vector<float>& advance(std::size_t frames);
+
+    /// The frames a test hook sees: called on the audio thread after each mixed block (set before any
+    /// sound plays; used by latency measurements).
+    using BlockObserver = void (*)(const float* interleaved, std::size_t frames, void* context);
+    void setBlockObserver(BlockObserver observer, void* context);
+
+signals:
+    /// A playback reached its last frame (emitted on the GUI thread, at most a few milliseconds later).
+    void finished(std::uint64_t id);
+
+private:
+    void collectReleased();
+
+    AudioMixer _mixer;
+    std::unordered_map<std::uint64_t, SharedPcm> _playing;
+    std::uint64_t _nextId = 1;
+    QString _backendName;
+    QString _error;
+    QTimer _collectTimer;
+    QThread* _thread = nullptr;
+    AudioWorker* _worker = nullptr;
+    std::vector<float> _manualBlock;
+    std::unordered_set<std::uint64_t> _stopped;
+    std::pair<BlockObserver, void*> _manualObserver{nullptr, nullptr};
+};
+
+} // namespace platform

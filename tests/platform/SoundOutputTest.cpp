@@ -1,0 +1,129 @@
+#include "audio/SoundOutput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using platform::PcmBuffer;
+using platform::SharedPcm;
+using platform::SoundOutput;
+
+namespace {
+
+// A sound whose every sample is `value`, so sums and gains can be read straight off the mix.
+SharedPcm constantSound(std::size_t frames, float value) {
+    auto buffer = std::make_shared<PcmBuffer>();
+    buffer->interleaved.assign(frames * PcmBuffer::CHANNELS, value);
+    return buffer;
+}
+
+} // namespace
+
+TEST(SoundOutput, PlaybacksOfOneSoundOverlapAndEachEndsAfterItsLastFrame) {
+    SoundOutput output(SoundOutput::Backend::Manual);
+    ASSERT_EQ(output.backendName(), "manual");
+    QSignalSpy finished(&output, &SoundOutput::finished);
+    const SharedPcm sound = constantSound(100, 0.25f);
+
+    const auto first = output.play(sound, 1.0f);
+    EXPECT_NE(first, 0u);
+    const auto& block = output.advance(60);
+    EXPECT_FLOAT_EQ(block[0], 0.25f);
+    const auto second = output.play(sound, 0.5f);
+    EXPECT_NE(second, first);
+
+    // Frames 60..99 of the first and 0..39 of the second sound together.
+    const auto& together = output.advance(39);
+    EXPECT_FLOAT_EQ(together[0], 0.25f + 0.125f);
+    EXPECT_TRUE(finished.isEmpty());
+    output.advance(1);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<std::uint64_t>(), first);
+    EXPECT_FALSE(output.isPlaying(first));
+    EXPECT_TRUE(output.isPlaying(second));
+
+    const auto& alone = output.advance(60);
+    EXPECT_FLOAT_EQ(alone[0], 0.125f);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_EQ(finished.at(1).at(0).value<std::uint64_t>(), second);
+    EXPECT_EQ(output.playingCount(), 0u);
+}
+
+TEST(SoundOutput, MixIsClippedAndVolumeIsClamped) {
+    SoundOutput output(SoundOutput::Backend::Manual);
+    const SharedPcm loud = constantSound(10, 0.8f);
+    output.play(loud, 1.0f);
+    output.play(loud, 3.0f); // clamped to 1
+    EXPECT_FLOAT_EQ(output.advance(1)[0], 1.0f);
+    output.play(loud, -1.0f); // clamped to 0
+    output.advance(9);
+    EXPECT_FLOAT_EQ(output.advance(1)[0], 0.0f);
+}
+
+TEST(SoundOutput, StoppedPlaybackFallsSilentWithoutFinishing) {
+    SoundOutput output(SoundOutput::Backend::Manual);
+    QSignalSpy finished(&output, &SoundOutput::finished);
+    const auto id = output.play(constantSound(1000, 0.5f), 1.0f);
+    output.advance(10);
+    output.stop(id);
+    EXPECT_FLOAT_EQ(output.advance(10)[0], 0.0f);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_FALSE(output.isPlaying(id));
+    output.stop(id); // unknown by now: ignored
+    output.stop(12345);
+}
+
+TEST(SoundOutput, EmptyAndMissingSounds) {
+    SoundOutput output(SoundOutput::Backend::Manual);
+    QSignalSpy finished(&output, &SoundOutput::finished);
+    EXPECT_EQ(output.play(nullptr, 1.0f), 0u);
+    EXPECT_FALSE(output.errorString().isEmpty());
+    // A sound of no frames finishes in the first block.
+    const auto id = output.play(constantSound(0, 0.0f), 1.0f);
+    EXPECT_NE(id, 0u);
+    output.advance(1);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(SoundOutput, MoreThanMaxVoicesStealsTheOldestWhichFinishes) {
+    SoundOutput output(SoundOutput::Backend::Manual);
+    QSignalSpy finished(&output, &SoundOutput::finished);
+    const SharedPcm sound = constantSound(1000, 0.0f);
+    const auto oldest = output.play(sound, 1.0f);
+    output.advance(1);
+    for (std::size_t i = 1; i < platform::AudioMixer::MAX_VOICES; ++i)
+        output.play(sound, 1.0f);
+    output.advance(1);
+    EXPECT_TRUE(finished.isEmpty());
+    output.play(sound, 1.0f);
+    output.advance(1);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<std::uint64_t>(), oldest);
+    EXPECT_EQ(output.playingCount(), platform::AudioMixer::MAX_VOICES);
+}
+
+// The null output keeps real time: a 120 ms sound reports its end after about 120 ms, on this thread.
+TEST(SoundOutput, NullOutputEndsPlaybacksOnTime) {
+    SoundOutput output(SoundOutput::Backend::Null);
+    ASSERT_EQ(output.backendName(), "null");
+    QSignalSpy finished(&output, &SoundOutput::finished);
+    QElapsedTimer clock;
+    clock.start();
+    output.play(constantSound(44100 * 120 / 1000, 0.1f), 1.0f);
+    ASSERT_TRUE(finished.wait(2000));
+    const auto elapsed = clock.elapsed();
+    EXPECT_GE(elapsed, 110);
+    EXPECT_LE(elapsed, 170);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
