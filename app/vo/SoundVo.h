@@ -23,11 +23,12 @@ class SoundVo : public QObject {
 
 public:
     /// `soundAsset` is borrowed: the catalogue that owns it outlives its entries.
-    SoundVo(std::uint32_t index, const platform::Mp3Sound* soundAsset, std::int32_t octave, std::int32_t noteInOctave,
+    SoundVo(std::uint32_t index, platform::Mp3Sound* soundAsset, std::int32_t octave, std::int32_t noteInOctave,
             QString name, QString imageName, QObject* parent = nullptr);
 
-    /// The note's recording; decode it with soundAsset()->openDecoder() or soundAsset()->decodeAll().
-    const platform::Mp3Sound* soundAsset() const { return _soundAsset; }
+    /// The note's recording. It is the platform sound the sample player streams (put it in a SoundList); for
+    /// anything else use its openDecoder() or decodeAll().
+    platform::Mp3Sound* soundAsset() const { return _soundAsset; }
     /// Octave number of the note (1 to 7 here).
     std::int32_t octave() const { return _octave; }
     /// Pitch class counted from C = 1 to B = 12.
@@ -40,7 +41,7 @@ public:
     std::uint32_t index() const { return _index; }
 
 private:
-    const platform::Mp3Sound* _soundAsset;
+    platform::Mp3Sound* _soundAsset;
     std::int32_t _octave;
     std::int32_t _noteInOctave;
     QString _name;

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "mp3/Mp3Decoder.h"
+#include "musicprocessor/IPlatformSound.h"
 
 namespace platform {
 
-/// One recorded sound kept as its MP3 bytes. It never changes; any number of readers can decode it, each with
-/// a decoder of its own.
-class Mp3Sound {
+/// One recorded sound kept as its MP3 bytes.
+///
+/// It is itself the platform sound of one reader (the sample player's wrapper): decodeFrames() streams it
+/// from its first frame to its end, once. Anyone else who wants the frames opens a decoder of their own with
+/// openDecoder(), or takes the whole sound with decodeAll(); neither disturbs the sound's own stream.
+class Mp3Sound final : public engine::IPlatformSound {
 public:
     /// Keeps `mp3` (shared, not copied). Throws Mp3Error when the bytes are not an MP3.
     explicit Mp3Sound(QByteArray mp3);
@@ -21,8 +25,10 @@ public:
     /// The length in frames (44100 per second) that the file's header records, or -1 when it records none.
     long long frameCount() const { return _frameCount; }
 
-    /// A new decoder that streams the sound from its first frame: the platform sound for one reader of the
-    /// sample player. The caller owns it.
+    /// The sound's own stream, for its one reader: the next up to maxFrames frames (see Mp3Decoder).
+    std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override;
+
+    /// A new decoder that streams the sound from its first frame, for a reader of its own. The caller owns it.
     std::unique_ptr<Mp3Decoder> openDecoder() const;
 
     /// The whole sound as interleaved stereo float frames. Throws Mp3Error when decoding fails.
@@ -31,6 +37,7 @@ public:
 private:
     QByteArray _mp3;
     long long _frameCount = -1;
+    std::unique_ptr<Mp3Decoder> _stream;
 };
 
 } // namespace platform

@@ -73,7 +73,7 @@ SoundLib::SoundLib(QObject* parent) : QObject(parent) {
             throw std::runtime_error("missing note recording \"" + std::string(row.file) + "\"");
         QByteArray bytes = file.readAll();
         auto sound = std::make_unique<platform::Mp3Sound>(bytes);
-        const platform::Mp3Sound* soundAsset = sound.get();
+        platform::Mp3Sound* soundAsset = sound.get();
         _samples.insert(entryName + QStringLiteral("_MF_STAC_Class"), bytes);
         _sounds.emplace(entryName + QStringLiteral("_MF_STAC"), std::move(sound));
 
@@ -88,7 +88,7 @@ SoundLib::SoundLib(QObject* parent) : QObject(parent) {
 
 SoundVo* SoundLib::entry(const QString& name) const { return _entries.value(name, nullptr); }
 
-const platform::Mp3Sound* SoundLib::sound(const QString& name) const {
+platform::Mp3Sound* SoundLib::sound(const QString& name) const {
     auto it = _sounds.find(name);
     return it == _sounds.end() ? nullptr : it->second.get();
 }

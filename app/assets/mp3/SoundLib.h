@@ -40,7 +40,7 @@ public:
     /// The entry named `name` ("Gs1"), or nullptr.
     SoundVo* entry(const QString& name) const;
     /// The sound named `name` ("Gs1_MF_STAC"), or nullptr.
-    const platform::Mp3Sound* sound(const QString& name) const;
+    platform::Mp3Sound* sound(const QString& name) const;
     /// The embedded MP3 bytes named `name` ("Gs1_MF_STAC_Class"); empty when there is none.
     QByteArray sample(const QString& name) const;
 
