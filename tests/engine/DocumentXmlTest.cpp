@@ -1,0 +1,245 @@
+// The element tree, its document text, the lookups and the number and flag texts of the XML form.
+#include "musicprocessor/MusicProcessorError.h"
+#include "util/XmlUtils.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using engine::MusicProcessorError;
+using engine::XmlElement;
+using engine::XmlUtils;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string parseError(const std::string& document) {
+    try {
+        XmlUtils::parseDocument(document);
+    } catch (const MusicProcessorError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(DocumentXmlTest, RealsAreWrittenInTheirShortestRoundTripForm) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "0"},
+        {100.0, "100"},
+        {50.0, "50"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1e20, "100000000000000000000"},
+        {123456789012345678901.0, "123456789012345680000"},
+        {1e21, "1e+21"},
+        {0.000001, "0.000001"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(XmlUtils::realToText(c.value), c.text);
+        const double back = XmlUtils::textToNumber(c.text);
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(back)) << c.text;
+        } else {
+            EXPECT_EQ(back, c.value) << c.text;
+        }
+    }
+}
+
+TEST(DocumentXmlTest, EveryRealReadsBackToTheSameBits) {
+    // A spread of awkward values: neighbours of powers of ten, subnormals, and the ends of the range.
+    const double values[] = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0 * 1e-300, 1e22, 9007199254740993.0, 4.9e-324,
+                             2.2250738585072014e-308, std::nextafter(1.0, 2.0), std::nextafter(1e21, 0.0),
+                             -0.0, 8192.0 / 176400.0};
+    for (double value : values) {
+        const double back = XmlUtils::textToNumber(XmlUtils::realToText(value));
+        EXPECT_EQ(std::signbit(back), std::signbit(value));
+        EXPECT_EQ(back, value) << XmlUtils::realToText(value);
+    }
+}
+
+TEST(DocumentXmlTest, NumberTextsReadAsRealsIntegersOrNothing) {
+    struct Case {
+        const char* text;
+        double real; // NAN for "not a number"
+        std::int32_t integer;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"", 0, 0},
+        {"   ", 0, 0},
+        {" 12 ", 12, 12},
+        {"3.7", 3.7, 3},
+        {"-3.7", -3.7, -3},
+        {"1e3", 1000, 1000},
+        {".5", 0.5, 0},
+        {"5.", 5, 5},
+        {"+5", 5, 5},
+        {"0x1F", 31, 31},
+        {"-0x10", nan, 0},
+        {"12abc", nan, 0},
+        {"abc", nan, 0},
+        {"1e", nan, 0},
+        {"NaN", nan, 0},
+        {"true", nan, 0},
+        {"4294967297", 4294967297.0, 1},
+        {"2147483648", 2147483648.0, -2147483647 - 1},
+        {"-2147483649", -2147483649.0, 2147483647},
+        {"1e400", std::numeric_limits<double>::infinity(), 0},
+        {"-1e400", -std::numeric_limits<double>::infinity(), 0},
+        {"1e-400", 0, 0},
+        {"Infinity", std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        const double real = XmlUtils::textToNumber(c.text);
+        if (std::isnan(c.real)) {
+            EXPECT_TRUE(std::isnan(real)) << c.text;
+        } else {
+            EXPECT_EQ(real, c.real) << c.text;
+        }
+        EXPECT_EQ(XmlUtils::textToInt32(c.text), c.integer) << c.text;
+    }
+    EXPECT_EQ(XmlUtils::textToUint32("-1"), 4294967295u);
+    EXPECT_EQ(XmlUtils::textToUint32("4294967298"), 2u);
+    EXPECT_EQ(XmlUtils::integerToText(-2147483647 - 1), "-2147483648");
+}
+
+TEST(DocumentXmlTest, OnlyTheExactTextTrueIsTrue) {
+    EXPECT_EQ(XmlUtils::flagToText(true), "true");
+    EXPECT_EQ(XmlUtils::flagToText(false), "false");
+    EXPECT_TRUE(XmlUtils::textToFlag("true"));
+    for (const char* text : {"TRUE", "True", " true", "1", "yes", ""}) {
+        EXPECT_FALSE(XmlUtils::textToFlag(text)) << text;
+    }
+}
+
+TEST(DocumentXmlTest, LookupsFindChildrenOrFailOrGiveTheDefault) {
+    const XmlElement root = XmlUtils::parseDocument("<r b='x' b='y'><a>1</a><c/><a>2</a></r>");
+    const auto found = XmlUtils::getXmlValue(&root, "a");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->getText(), "1");
+    EXPECT_EQ(found[1]->getText(), "2");
+    EXPECT_EQ(XmlUtils::getXmlValueDefault(&root, "a", "d"), "1");
+    EXPECT_EQ(XmlUtils::getXmlValueDefault(&root, "c", "d"), "");
+    EXPECT_EQ(XmlUtils::getXmlValueDefault(&root, "z", "d"), "d");
+    EXPECT_EQ(XmlUtils::getXmlValueDefault(nullptr, "a", "d"), "d");
+    EXPECT_EQ(XmlUtils::getXmlAttributeValue(&root, "b"), "x");
+    EXPECT_EQ(XmlUtils::getXmlAttributeValueDefault(&root, "q", "d"), "d");
+    EXPECT_EQ(XmlUtils::getXmlAttributeValueDefault(nullptr, "b", "d"), "d");
+
+    const XmlElement null;
+    for (const XmlElement* element : {&root, &null, static_cast<const XmlElement*>(nullptr)}) {
+        try {
+            XmlUtils::getXmlValue(element, "z");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Failed finding xml value");
+        }
+        try {
+            XmlUtils::getXmlAttributeValue(element, "z");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Failed finding xml attribute");
+        }
+    }
+}
+
+TEST(DocumentXmlTest, TextsSurviveWritingAndReading) {
+    XmlElement root("root");
+    root.appendTextChild("markup", "a < b && c > d \"quoted\" 'single' ]]>")
+        .appendTextChild("lines", "one\r\ntwo\rthree\n\tfour")
+        .appendTextChild("control", std::string("bell\x07"))
+        .appendTextChild("blanks", "   ")
+        .appendTextChild("padded", "  x  ")
+        .appendTextChild("utf8", "pauze \xC3\xA9\xE2\x99\xAA")
+        .appendTextChild("empty", "");
+    XmlElement nested("nested");
+    nested.appendTextChild("inner", "1");
+    root.appendChild(nested).appendChild(XmlElement());
+
+    const std::string document = XmlUtils::writeDocument(root);
+    EXPECT_THAT(document, HasSubstr("<empty />"));
+    EXPECT_EQ(document.find("<![CDATA["), std::string::npos);
+    EXPECT_EQ(XmlUtils::parseDocument(document), root);
+}
+
+TEST(DocumentXmlTest, ElementsWithBothTextAndChildrenSurviveWritingAndReading) {
+    // Found by the fuzzer: indenting such an element used to add white space to its text.
+    for (const char* document : {"<r>=  <a>1</a>\n  <b/>\n</r>", "<r> <![CDATA[ \t ]]><a><b>x</b></a></r>",
+                                 "<r><a/>tail<b>x<c/></b></r>"}) {
+        const XmlElement root = XmlUtils::parseDocument(document);
+        EXPECT_EQ(XmlUtils::parseDocument(XmlUtils::writeDocument(root)), root) << document;
+    }
+}
+
+TEST(DocumentXmlTest, ReadingJoinsTextAndCdataAndIgnoresCommentsAndInstructions) {
+    const XmlElement root =
+        XmlUtils::parseDocument("<?xml version='1.0' encoding='UTF-8'?>\n<!-- saved -->\n<r>a<![CDATA[<b>]]>"
+                                "<!-- c --><?pi x?>&amp;&#65;&#x42;<k/>z</r>\n");
+    EXPECT_EQ(root.getName(), "r");
+    EXPECT_EQ(root.getText(), "a<b>&ABz");
+    ASSERT_EQ(root.getChildren().size(), 1u);
+    EXPECT_EQ(root.getChildren()[0].getName(), "k");
+}
+
+TEST(DocumentXmlTest, DocumentsThatAreNotWellFormedAreRefusedWithTheirFault) {
+    struct Case {
+        const char* document;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"", "no root element"},
+        {"<?xml version='1.0'?><!-- only a comment -->", "no root element"},
+        {"<a/><b/>", "more than one root element"},
+        {"hello <a/>", "text outside the root element"},
+        {"<a/>tail", "text outside the root element"},
+        {"<a><b></a>", "Start-end tags mismatch at byte 8"},
+        {"<a>", "Start-end tags mismatch"},
+        {"<a", "Error parsing start element tag"},
+        {"<a x=1/>", "Error parsing element attribute"},
+        {"<a><!-- x </a>", "Error parsing comment"},
+        {"<a><![CDATA[x</a>", "Error parsing CDATA section"},
+        {"<1a/>", "not well-formed"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = parseError(c.document);
+        EXPECT_THAT(message, HasSubstr("XML document is not well-formed")) << c.document;
+        EXPECT_THAT(message, HasSubstr(c.fault)) << c.document;
+    }
+}
+
+TEST(DocumentXmlTest, DeepNestingIsRefusedRatherThanExhaustingTheStack) {
+    const int deep = 100000;
+    std::string document;
+    for (int i = 0; i < deep; ++i) {
+        document += "<a>";
+    }
+    for (int i = 0; i < deep; ++i) {
+        document += "</a>";
+    }
+    EXPECT_THAT(parseError(document), HasSubstr("deeper than 256 levels"));
+
+    std::string allowed;
+    for (int i = 0; i < XmlUtils::MAX_DOCUMENT_DEPTH; ++i) {
+        allowed += "<a>";
+    }
+    for (int i = 0; i < XmlUtils::MAX_DOCUMENT_DEPTH; ++i) {
+        allowed += "</a>";
+    }
+    EXPECT_EQ(parseError(allowed), "no error");
+}
