@@ -1,0 +1,42 @@
+#pragma once
+
+#include "musicprocessor/parameters/RangedParameterProperties.h"
+
+#include <optional>
+#include <string_view>
+
+namespace engine {
+
+/// The record of an IntegerParameter: a range of signed 32-bit integers (0 to 1 unless given), default and
+/// initial value.
+class IntegerParameterProperties : public RangedParameterProperties<IntegerParameterProperties, int32_t> {
+public:
+    static constexpr std::string_view TYPE = "Integer";
+
+    /// Raises MusicProcessorError for an empty id, a maximum below the minimum, or a default or initial
+    /// value outside the range. Note the order initial, default, minimum, maximum.
+    explicit IntegerParameterProperties(
+        const std::string& id, const std::string& name = "", const std::string& shortName = "",
+        const std::string& description = "", const std::string& shortDescription = "",
+        const std::string& unit = "", bool realTimeFlag = false, int32_t ioDirection = IODirection::HIDDEN,
+        int32_t initialValue = 0, int32_t defaultValue = 0, int32_t minimumValue = 0,
+        int32_t maximumValue = 1, std::unique_ptr<ParameterNormalizer> normalizer = nullptr,
+        bool smoothingFlag = false, bool randomizationFlag = false, bool save = true);
+
+    static std::string getTypeStatic() { return std::string(TYPE); }
+    std::string getType() const override { return getTypeStatic(); }
+
+    /// Plain decimal, "-" for negative values.
+    std::string convertToString(int32_t value) const;
+    /// Reads an integer text (see readInteger) that lies within the range; otherwise raises
+    /// MusicProcessorError "IntegerParameterProperties.convertFromString failed".
+    int32_t convertFromString(const std::string& text) const;
+
+    /// The integer reading shared with the matrix record: leading white space is skipped, an optional sign
+    /// follows, then hexadecimal digits after "0x" or "0X", otherwise decimal digits; reading stops at the
+    /// first character that is no digit of that base. The number is taken modulo 2^32 into the signed
+    /// 32-bit range. Nothing when no digit was read (also for "0x" without a hexadecimal digit).
+    static std::optional<int32_t> readInteger(std::string_view text);
+};
+
+} // namespace engine

@@ -1,0 +1,32 @@
+#include "musicprocessor/parameters/ParameterPropertiesFactory.h"
+
+#include "musicprocessor/MusicProcessorError.h"
+#include "musicprocessor/parameters/BoolParameterProperties.h"
+#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "musicprocessor/parameters/IntegerParameterProperties.h"
+#include "musicprocessor/parameters/RealParameterProperties.h"
+#include "musicprocessor/parameters/StringParameterProperties.h"
+
+namespace engine {
+
+std::unique_ptr<ParameterProperties> ParameterPropertiesFactory::create(const std::string& typeName) {
+    const std::string id = "empty";
+    if (typeName == BoolParameterProperties::TYPE) {
+        return std::make_unique<BoolParameterProperties>(id);
+    }
+    if (typeName == IntegerParameterProperties::TYPE) {
+        return std::make_unique<IntegerParameterProperties>(id);
+    }
+    if (typeName == RealParameterProperties::TYPE) {
+        return std::make_unique<RealParameterProperties>(id);
+    }
+    if (typeName == StringParameterProperties::TYPE) {
+        return std::make_unique<StringParameterProperties>(id);
+    }
+    if (typeName == IntegerMatrixParameterProperties::TYPE) {
+        return std::make_unique<IntegerMatrixParameterProperties>(id);
+    }
+    throw MusicProcessorError("Illegal type specified in ParameterPropertiesFactory.create");
+}
+
+} // namespace engine
