@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+/// The folder where the user's recordings live: by default a "TackPiano" folder in the user's Documents.
+/// Files are written through QSaveFile, so a failed write leaves any earlier file of the same name intact.
+class DocumentsDirectory {
+public:
+    /// The longest file name (in UTF-8 bytes, extension included) most file systems accept.
+    static constexpr int MAX_FILE_NAME_BYTES = 255;
+
+    /// Uses the folder at `path` (made on first write if missing).
+    explicit DocumentsDirectory(QString path) : _path(std::move(path)) {}
+
+    /// "<Documents>/TackPiano" of the user running the app.
+    static QString defaultPath();
+
+    const QString& path() const { return _path; }
+
+    /// Makes the folder (and its parents) if it is missing. Returns an empty text, or why it failed.
+    QString ensureExists() const;
+
+    /// Why `name` (without extension) cannot be a file name here, as a sentence for the user, or an empty
+    /// text when it can. Refused: an empty name, "." and "..", path separators, characters that common
+    /// file systems refuse (control characters and \ / : * ? " < > |), and names too long with `extension`.
+    static QString checkFileName(const QString& name, const QString& extension);
+
+    /// The absolute path of `name` + "." + `extension` in this folder (the name is not checked).
+    QString filePath(const QString& name, const QString& extension) const;
+
+    /// Writes `bytes` as `name` + "." + `extension`, replacing a file of that name only once the new one
+    /// is complete. Returns an empty text, or the failure's message.
+    QString writeFile(const QString& name, const QString& extension, const QByteArray& bytes) const;
+
+private:
+    QString _path;
+};
+
+} // namespace platform

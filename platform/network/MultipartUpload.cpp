@@ -1,0 +1,117 @@
+#include "network/MultipartUpload.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+// Quotes and line breaks would end the header parameter early; the name is the user's, so keep them out.
+QString headerSafe(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\\'))
+            c = QLatin1Char('_');
+    return text;
+}
+
+QByteArray dispositionFor(const QString& field, const QString* fileName) {
+    QByteArray value = "form-data; name=\"" + headerSafe(field).toUtf8() + '"';
+    if (fileName)
+        value += "; filename=\"" + headerSafe(*fileName).toUtf8() + '"';
+    return value;
+}
+} // namespace
+
+MultipartUpload::MultipartUpload(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), _network(network ? network : new QNetworkAccessManager(this)) {}
+
+MultipartUpload::~MultipartUpload() { cancel(); }
+
+void MultipartUpload::start(const QUrl& url, const Fields& fields, const QString& filePath,
+                            const QString& uploadFileName) {
+    if (_started)
+        return;
+    _started = true;
+
+    auto* file = new QFile(filePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        const QString why = QStringLiteral("%1: %2").arg(QFileInfo(filePath).fileName(), file->errorString());
+        delete file;
+        QTimer::singleShot(0, this, [this, why] { emit ioError(why); });
+        return;
+    }
+
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, dispositionFor(name, nullptr));
+        part.setBody(value.toUtf8());
+        form->append(part);
+    }
+    QHttpPart filePart;
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       dispositionFor(QString::fromLatin1(FILE_FIELD), &uploadFileName));
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+    filePart.setBodyDevice(file);
+    file->setParent(form);
+    form->append(filePart);
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    _reply = _network->post(request, form);
+    form->setParent(_reply);
+    connect(_reply, &QNetworkReply::socketStartedConnecting, this, &MultipartUpload::markOpened);
+    connect(_reply, &QNetworkReply::uploadProgress, this, &MultipartUpload::onUploadProgress);
+    connect(_reply, &QNetworkReply::finished, this, &MultipartUpload::onFinished);
+}
+
+bool MultipartUpload::cancel() {
+    if (!_reply)
+        return false;
+    QNetworkReply* reply = _reply;
+    _reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    return true;
+}
+
+void MultipartUpload::markOpened() {
+    if (_opened)
+        return;
+    _opened = true;
+    emit opened();
+}
+
+void MultipartUpload::onUploadProgress(qint64 sent, qint64 total) {
+    markOpened();
+    emit progress(sent, total);
+}
+
+void MultipartUpload::onFinished() {
+    QNetworkReply* reply = _reply;
+    if (!reply || sender() != reply)
+        return;
+    _reply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        QString why = reply->errorString();
+        if (status != 0)
+            why = QStringLiteral("HTTP %1: %2").arg(status).arg(why);
+        emit ioError(why);
+        return;
+    }
+    markOpened();
+    emit completed();
+    const QString answer = QString::fromUtf8(reply->readAll());
+    if (!answer.isEmpty())
+        emit answerReceived(answer);
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+/// Sends one file to a web address as an HTTP POST of a multipart/form-data form: the text fields first,
+/// then the file as the part "Filedata" (content type application/octet-stream) under a file name of the
+/// caller's choice. Notifications, in order on success: opened(), progress() one or more times, completed(),
+/// then answerReceived() with the response body if it is not empty. Any failure (the file cannot be read,
+/// no connection, a dropped connection, an HTTP error status) sends ioError() instead and nothing more.
+class MultipartUpload : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* FILE_FIELD = "Filedata";
+
+    using Fields = QList<QPair<QString, QString>>;
+
+    /// `network` is borrowed; without one the upload makes its own.
+    explicit MultipartUpload(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+    ~MultipartUpload() override;
+
+    /// Starts the upload of the file at `filePath`; the part's file name is `uploadFileName`. Can be called
+    /// once; every notification, a failure to open the file included, arrives from the event loop.
+    void start(const QUrl& url, const Fields& fields, const QString& filePath, const QString& uploadFileName);
+    /// Stops the transfer; no notification follows. Returns false when nothing was under way.
+    bool cancel();
+
+    bool isRunning() const { return !_reply.isNull(); }
+
+signals:
+    void opened();
+    void progress(qint64 bytesSent, qint64 bytesTotal);
+    void completed();
+    void answerReceived(const QString& text);
+    void ioError(const QString& text);
+
+private:
+    void onUploadProgress(qint64 sent, qint64 total);
+    void onFinished();
+    void markOpened();
+
+    QNetworkAccessManager* _network;
+    QPointer<QNetworkReply> _reply;
+    bool _started = false;
+    bool _opened = false;
+};
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+/// Asks whether a web address answers with one of a set of HTTP statuses (redirects are followed; the final
+/// answer counts). It answers once per start(): answered() is sent, then isReachable() tells the result.
+/// A server that does not answer within TIMEOUT_MS counts as unreachable.
+class ReachabilityCheck : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int TIMEOUT_MS = 10000;
+
+    /// Checks `url`; `acceptable` are the statuses that count as reachable. `network` is borrowed; without one
+    /// the check makes its own.
+    ReachabilityCheck(QUrl url, QSet<int> acceptable, QNetworkAccessManager* network = nullptr,
+                      QObject* parent = nullptr);
+    ~ReachabilityCheck() override;
+
+    /// Sends the request; a check already under way is abandoned first.
+    void start();
+    /// Abandons the request under way; no answer follows.
+    void cancel();
+
+    const QUrl& url() const { return _url; }
+    bool isRunning() const { return !_reply.isNull(); }
+    bool hasAnswer() const { return _answered; }
+    bool isReachable() const { return _reachable; }
+    /// The status of the last answer, or 0 when no HTTP answer came.
+    int lastStatus() const { return _status; }
+
+signals:
+    void answered();
+
+private:
+    void onFinished();
+
+    QUrl _url;
+    QSet<int> _acceptable;
+    QNetworkAccessManager* _network;
+    QPointer<QNetworkReply> _reply;
+    bool _answered = false;
+    bool _reachable = false;
+    int _status = 0;
+};
+
+} // namespace platform
