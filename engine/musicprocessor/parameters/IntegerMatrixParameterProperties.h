@@ -29,6 +29,9 @@ public:
 
     static std::string getTypeStatic() { return std::string(TYPE); }
     std::string getType() const override { return getTypeStatic(); }
+    /// The XML form (the ParameterProperties element); reading stores what it finds, unchecked.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
     uint32_t getNumberRows() const { return _nRows; }
     IntegerMatrixParameterProperties& setNumberRows(uint32_t numberRows);

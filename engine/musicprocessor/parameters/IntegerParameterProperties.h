@@ -25,6 +25,9 @@ public:
 
     static std::string getTypeStatic() { return std::string(TYPE); }
     std::string getType() const override { return getTypeStatic(); }
+    /// The XML form (the ParameterProperties element); reading stores what it finds, unchecked.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
     /// Plain decimal, "-" for negative values.
     std::string convertToString(int32_t value) const;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "serialization/ISerializable.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -9,9 +12,13 @@ class ParameterProperties;
 
 /// Maps a parameter's value to a position from 0 to 1 and back, using the range of the record it is bound
 /// to. The record owns its normalizer; the normalizer only borrows the record.
-class ParameterNormalizer {
+class ParameterNormalizer : public ISerializable {
 public:
     virtual ~ParameterNormalizer() = default;
+
+    /// A new normalizer read from a ParameterNormalizer element, or nullptr when there is no element or it
+    /// has no type. An unknown type name raises MusicProcessorError.
+    static std::unique_ptr<ParameterNormalizer> createFromXml(const XmlElement* element);
 
     /// The type name, such as "LinearParameterNormalizer".
     virtual std::string getType() const = 0;
@@ -35,6 +42,10 @@ public:
     virtual int32_t convert01ToInteger(double position) const = 0;
     /// The real value at a position; positions are clamped to 0..1, not-a-number counts as 1.
     virtual double convert01ToReal(double position) const = 0;
+
+    /// The ParameterNormalizer element: the type name; the base kind reads nothing.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
 protected:
     ParameterNormalizer() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "musicprocessor/parameters/IODirection.h"
+#include "serialization/ISerializable.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@ namespace engine {
 /// class per parameter kind adds the range, default and initial value and the text conversions.
 /// Setters return the record for chaining and check nothing. A record is bound to by its normalizer and
 /// by its parameter, so it is neither copied nor moved.
-class ParameterProperties {
+class ParameterProperties : public ISerializable {
 public:
     virtual ~ParameterProperties() = default;
     ParameterProperties(const ParameterProperties&) = delete;
@@ -49,6 +50,11 @@ public:
     /// Whether the parameter is written to XML and copied by ParameterSet::load.
     bool getSave() const { return _save; }
     ParameterProperties& setSave(bool save);
+
+    /// The common part of the XML form; null while the save flag is off. Reading skips the common part
+    /// while the save flag is off.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
 protected:
     /// Raises MusicProcessorError for an empty id. An empty short name takes the name and an empty short

@@ -28,6 +28,10 @@ public:
     int32_t convert01ToInteger(double position) const override;
     double convert01ToReal(double position) const override;
 
+    /// Adds the exponent to the element; reading requires it and stores it unchecked.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
+
 private:
     double _exponent = 1.0;
 };

@@ -24,6 +24,9 @@ public:
 
     static std::string getTypeStatic() { return std::string(TYPE); }
     std::string getType() const override { return getTypeStatic(); }
+    /// The XML form (the ParameterProperties element); reading stores what it finds, unchecked.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
     /// The value with 21 significant digits, correctly rounded: plain decimals for decimal exponents -6 to
     /// 20 ("100.000000000000000000", "0.500000000000000000000"), otherwise "1.00000000000000000000e+21".

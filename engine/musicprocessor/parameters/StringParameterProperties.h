@@ -22,6 +22,9 @@ public:
 
     static std::string getTypeStatic() { return std::string(TYPE); }
     std::string getType() const override { return getTypeStatic(); }
+    /// The XML form (the ParameterProperties element); reading stores what it finds, unchecked.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
     const std::string& getDefaultValue() const { return _defaultValue; }
     StringParameterProperties& setDefaultValue(const std::string& value);

@@ -1,0 +1,174 @@
+// The XML form of the properties records: a ParameterProperties element with the common part, then the
+// kind's range, values and normalizer. Reading stores what it finds without the constructors' checks.
+#include "musicprocessor/parameters/BoolParameterProperties.h"
+#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "musicprocessor/parameters/IntegerParameterProperties.h"
+#include "musicprocessor/parameters/ParameterNormalizer.h"
+#include "musicprocessor/parameters/ParameterProperties.h"
+#include "musicprocessor/parameters/RealParameterProperties.h"
+#include "musicprocessor/parameters/StringParameterProperties.h"
+#include "serialization/XmlFields.h"
+#include "util/XmlUtils.h"
+
+namespace engine {
+
+namespace {
+
+template <typename Record>
+void writeIntegerRange(XmlElement& element, const Record& record) {
+    element.appendTextChild("minimumValue", XmlUtils::integerToText(record.getMinimumValue()))
+        .appendTextChild("maximumValue", XmlUtils::integerToText(record.getMaximumValue()))
+        .appendTextChild("defaultValue", XmlUtils::integerToText(record.getDefaultValue()))
+        .appendTextChild("initialValue", XmlUtils::integerToText(record.getInitialValue()));
+}
+
+template <typename Record>
+void readIntegerRange(const XmlElement& element, Record& record) {
+    record.setMinimumValue(XmlFields::int32(element, "minimumValue"));
+    record.setMaximumValue(XmlFields::int32(element, "maximumValue"));
+    record.setDefaultValue(XmlFields::int32(element, "defaultValue"));
+    record.setInitialValue(XmlFields::int32(element, "initialValue"));
+}
+
+// A missing normalizer element, or one without a type, gives a new linear normalizer.
+template <typename Record>
+void readNormalizer(const XmlElement& element, Record& record) {
+    record.setNormalizer(ParameterNormalizer::createFromXml(element.findChild("ParameterNormalizer")));
+}
+
+} // namespace
+
+XmlElement ParameterProperties::serializeToXML() const {
+    if (!_save) {
+        return {};
+    }
+    XmlElement element("ParameterProperties");
+    element.appendTextChild("type", getType())
+        .appendTextChild("id", _id)
+        .appendTextChild("name", _name)
+        .appendTextChild("shortName", _shortName)
+        .appendTextChild("description", _description)
+        .appendTextChild("shortDescription", _shortDescription)
+        .appendTextChild("unit", _unit)
+        .appendTextChild("realTimeFlag", XmlUtils::flagToText(_realTimeFlag))
+        .appendTextChild("ioDirection", XmlUtils::integerToText(_ioDirection))
+        .appendTextChild("smoothingFlag", XmlUtils::flagToText(_smoothingFlag))
+        .appendTextChild("randomizationFlag", XmlUtils::flagToText(_randomizationFlag))
+        .appendTextChild("normalizationFlag", XmlUtils::flagToText(_normalizationFlag));
+    return element;
+}
+
+void ParameterProperties::unserializeFromXML(const XmlElement& element) {
+    if (!_save) {
+        return;
+    }
+    // Field by field, so that a missing child leaves the fields before it read.
+    _id = XmlFields::text(element, "id");
+    _name = XmlFields::text(element, "name");
+    _shortName = XmlFields::text(element, "shortName");
+    _description = XmlFields::text(element, "description");
+    _shortDescription = XmlFields::text(element, "shortDescription");
+    _unit = XmlFields::text(element, "unit");
+    _realTimeFlag = XmlFields::flag(element, "realTimeFlag");
+    _ioDirection = XmlFields::int32(element, "ioDirection");
+    _smoothingFlag = XmlFields::flag(element, "smoothingFlag");
+    _randomizationFlag = XmlFields::flag(element, "randomizationFlag");
+    _normalizationFlag = XmlFields::flag(element, "normalizationFlag");
+}
+
+XmlElement RealParameterProperties::serializeToXML() const {
+    XmlElement element = ParameterProperties::serializeToXML();
+    if (element.isNull()) {
+        return element;
+    }
+    element.appendTextChild("minimumValue", XmlUtils::realToText(getMinimumValue()))
+        .appendTextChild("maximumValue", XmlUtils::realToText(getMaximumValue()))
+        .appendTextChild("defaultValue", XmlUtils::realToText(getDefaultValue()))
+        .appendTextChild("initialValue", XmlUtils::realToText(getInitialValue()))
+        .appendChild(getNormalizer().serializeToXML());
+    return element;
+}
+
+void RealParameterProperties::unserializeFromXML(const XmlElement& element) {
+    ParameterProperties::unserializeFromXML(element);
+    setMinimumValue(XmlFields::real(element, "minimumValue"));
+    setMaximumValue(XmlFields::real(element, "maximumValue"));
+    setDefaultValue(XmlFields::real(element, "defaultValue"));
+    setInitialValue(XmlFields::real(element, "initialValue"));
+    readNormalizer(element, *this);
+}
+
+XmlElement IntegerParameterProperties::serializeToXML() const {
+    XmlElement element = ParameterProperties::serializeToXML();
+    if (element.isNull()) {
+        return element;
+    }
+    writeIntegerRange(element, *this);
+    element.appendChild(getNormalizer().serializeToXML());
+    return element;
+}
+
+void IntegerParameterProperties::unserializeFromXML(const XmlElement& element) {
+    ParameterProperties::unserializeFromXML(element);
+    readIntegerRange(element, *this);
+    readNormalizer(element, *this);
+}
+
+XmlElement IntegerMatrixParameterProperties::serializeToXML() const {
+    XmlElement element = ParameterProperties::serializeToXML();
+    if (element.isNull()) {
+        return element;
+    }
+    writeIntegerRange(element, *this);
+    element.appendTextChild("nRows", XmlUtils::integerToText(getNumberRows()))
+        .appendTextChild("nColumns", XmlUtils::integerToText(getNumberColumns()))
+        .appendChild(getNormalizer().serializeToXML());
+    return element;
+}
+
+void IntegerMatrixParameterProperties::unserializeFromXML(const XmlElement& element) {
+    ParameterProperties::unserializeFromXML(element);
+    readIntegerRange(element, *this);
+    setNumberRows(XmlFields::uint32(element, "nRows"));
+    setNumberColumns(XmlFields::uint32(element, "nColumns"));
+    readNormalizer(element, *this);
+}
+
+XmlElement BoolParameterProperties::serializeToXML() const {
+    XmlElement element = ParameterProperties::serializeToXML();
+    if (element.isNull()) {
+        return element;
+    }
+    element.appendTextChild("defaultValue", XmlUtils::flagToText(getDefaultValue()))
+        .appendTextChild("initialValue", XmlUtils::flagToText(getInitialValue()))
+        .appendTextChild("trueRepresentation", getTrueRepresentation())
+        .appendTextChild("falseRepresentation", getFalseRepresentation())
+        .appendChild(getNormalizer().serializeToXML());
+    return element;
+}
+
+void BoolParameterProperties::unserializeFromXML(const XmlElement& element) {
+    ParameterProperties::unserializeFromXML(element);
+    setDefaultValue(XmlFields::flag(element, "defaultValue"));
+    setInitialValue(XmlFields::flag(element, "initialValue"));
+    setTrueRepresentation(XmlFields::text(element, "trueRepresentation"));
+    setFalseRepresentation(XmlFields::text(element, "falseRepresentation"));
+    readNormalizer(element, *this);
+}
+
+XmlElement StringParameterProperties::serializeToXML() const {
+    XmlElement element = ParameterProperties::serializeToXML();
+    if (element.isNull()) {
+        return element;
+    }
+    element.appendTextChild("defaultValue", getDefaultValue()).appendTextChild("initialValue", getInitialValue());
+    return element;
+}
+
+void StringParameterProperties::unserializeFromXML(const XmlElement& element) {
+    ParameterProperties::unserializeFromXML(element);
+    setDefaultValue(XmlFields::text(element, "defaultValue"));
+    setInitialValue(XmlFields::text(element, "initialValue"));
+}
+
+} // namespace engine
