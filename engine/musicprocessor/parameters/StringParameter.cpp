@@ -1,0 +1,8 @@
+#include "musicprocessor/parameters/StringParameter.h"
+
+namespace engine {
+
+StringParameter::StringParameter(std::unique_ptr<StringParameterProperties> properties)
+    : TypedParameter(std::move(properties)) {}
+
+} // namespace engine
