@@ -30,7 +30,8 @@ TEST(ParameterFactoryTest, MakesEachKindOnADefaultRecord) {
     };
     for (const Case& c : cases) {
         const auto parameter = ParameterFactory::create(c.type);
-        EXPECT_EQ(typeid(*parameter), c.kind) << c.type;
+        const Parameter& made = *parameter;
+        EXPECT_EQ(typeid(made), c.kind) << c.type;
         EXPECT_EQ(parameter->getProperties().getType(), c.type);
         EXPECT_EQ(parameter->getProperties().getID(), "empty");
         EXPECT_EQ(parameter->getValueAsString(), c.value) << c.type;
