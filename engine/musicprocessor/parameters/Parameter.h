@@ -2,6 +2,7 @@
 
 #include "musicprocessor/parameters/IParameterChangeListener.h"
 #include "musicprocessor/parameters/ParameterProperties.h"
+#include "serialization/ISerializable.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@ namespace engine {
 /// A typed value checked against the properties record the parameter owns, with listeners told of every
 /// change. The five kinds are BoolParameter, IntegerParameter, RealParameter, StringParameter and
 /// IntegerMatrixParameter.
-class Parameter {
+class Parameter : public ISerializable {
 public:
     virtual ~Parameter() = default;
     Parameter(const Parameter&) = delete;
@@ -45,6 +46,12 @@ public:
     /// Tells each listener, in the order of the list. Listeners added during a notification are first told
     /// of the next change; listeners removed during it are not called any more, in this round either.
     virtual void notifyListeners();
+
+    /// The Parameter element: the record's element and the value as text; null while the record is not
+    /// saved. Reading sets the record from its element and the value from its text (a value that does not
+    /// convert or is refused leaves the value as it was); an unsaved parameter reads nothing.
+    XmlElement serializeToXML() const override;
+    void unserializeFromXML(const XmlElement& element) override;
 
 protected:
     Parameter() = default;

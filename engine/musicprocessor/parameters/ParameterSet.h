@@ -1,6 +1,7 @@
 #pragma once
 
 #include "musicprocessor/parameters/Parameter.h"
+#include "serialization/ISerializable.h"
 
 #include <cstdint>
 #include <map>
@@ -11,7 +12,7 @@
 namespace engine {
 
 /// The ordered parameters of one processor, each found by its record's id. The set owns its parameters.
-class ParameterSet {
+class ParameterSet : public ISerializable {
 public:
     ParameterSet() = default;
     ParameterSet(const ParameterSet&) = delete;
@@ -44,6 +45,12 @@ public:
 
     /// "Parameterset with parameters: " and the ids in character-code order, joined with ", ".
     std::string toString() const;
+
+    /// The ParameterSet element: one Parameter element per saved parameter, in order of addition.
+    XmlElement serializeToXML() const override;
+    /// Empties the set, then makes and adds one parameter per child element, by the type of its record.
+    /// A failure ends the reading and keeps the parameters added before it.
+    void unserializeFromXML(const XmlElement& element) override;
 
 private:
     std::map<std::string, Parameter*> _parametersMap;
