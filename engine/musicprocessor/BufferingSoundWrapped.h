@@ -1,0 +1,37 @@
+#pragma once
+
+#include "musicprocessor/IBufferingSound.h"
+#include "musicprocessor/IPlatformSound.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+/// Decodes a platform sound on demand, DECODE_FRAMES frames at a time, and keeps every frame it decoded
+/// for as long as it lives, so all voices playing the sound share one copy and each frame is decoded once.
+/// It must be the only reader of its platform sound.
+class BufferingSoundWrapped final : public IBufferingSound {
+public:
+    static constexpr std::int32_t DECODE_FRAMES = 4096;
+
+    /// Borrows `sound`, which must outlive the wrapper.
+    explicit BufferingSoundWrapped(IPlatformSound& sound) : _sound(&sound) {}
+
+    std::span<const float> extractData(std::int32_t firstFrame, std::int32_t endFrame) override;
+    /// Always false: a decoded sound can always be read.
+    bool isLocked() const override { return false; }
+
+    /// Frames decoded so far.
+    std::int32_t decodedFrames() const { return _dataSizeInSamples; }
+    /// Whether the platform may still deliver frames (false once a request came back short).
+    bool hasMoreData() const { return _hasMoreData; }
+
+private:
+    std::int32_t _dataSizeInSamples = 0;
+    std::vector<float> _data; // left, right pairs
+    bool _hasMoreData = true;
+    IPlatformSound* _sound;
+};
+
+} // namespace engine

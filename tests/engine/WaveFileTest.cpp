@@ -1,0 +1,131 @@
+#include "util/WaveFile.h"
+
+#include "musicprocessor/MultiChannelAudioBuffer.h"
+#include "musicprocessor/MusicProcessorError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using engine::MultiChannelAudioBuffer;
+using engine::MusicProcessorError;
+using engine::WaveFile;
+
+namespace {
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
+std::int16_t sample16(const std::vector<std::uint8_t>& b, std::size_t frame, std::size_t channel, std::size_t channels = 2) {
+    return std::int16_t(le16(b, 44 + 2 * (frame * channels + channel)));
+}
+
+// A mono buffer holding the given values.
+MultiChannelAudioBuffer monoOf(const std::vector<double>& values) {
+    MultiChannelAudioBuffer buffer(std::uint32_t(values.size()), 1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        (*buffer.channels[0])[std::uint32_t(i)].value = values[i];
+    return buffer;
+}
+
+std::string failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const MusicProcessorError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+TEST(WaveFileTest, HeaderOfAnEmptyStereoFile) {
+    WaveFile file(2, 16, 44100);
+    const auto& b = file.getWavefile();
+    ASSERT_EQ(b.size(), 44u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), 36u);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(le16(b, 20), 1u);
+    EXPECT_EQ(le16(b, 22), 2u);
+    EXPECT_EQ(le32(b, 24), 44100u);
+    EXPECT_EQ(le32(b, 28), 176400u);
+    EXPECT_EQ(le16(b, 32), 4u);
+    EXPECT_EQ(le16(b, 34), 16u);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(le32(b, 40), 0u);
+}
+
+TEST(WaveFileTest, BlocksAppendAndSizesFollowEveryTake) {
+    WaveFile file(2, 16, 44100);
+    MultiChannelAudioBuffer block(8192, 2);
+    (*block.channels[0])[0].value = 0.5;
+    (*block.channels[1])[0].value = -0.5;
+    (*block.channels[1])[8191].value = 1;
+    for (int i = 0; i < 3; ++i)
+        file.write(block);
+    auto& b = file.getWavefile();
+    ASSERT_EQ(b.size(), 44u + 3 * 32768);
+    EXPECT_EQ(le32(b, 40), 98304u);
+    EXPECT_EQ(le32(b, 4), 98340u);
+    EXPECT_EQ(sample16(b, 0, 0), 16383);
+    EXPECT_EQ(sample16(b, 0, 1), -16383);
+    EXPECT_EQ(sample16(b, 8191, 1), 32767);
+    EXPECT_EQ(sample16(b, 8192, 0), 16383);
+
+    // Writing after a take goes on appending to the same bytes; the next take fills the sizes in again.
+    file.write(block, 10, 20);
+    EXPECT_EQ(&file.getWavefile(), &b);
+    EXPECT_EQ(b.size(), 44u + 3 * 32768 + 40);
+    EXPECT_EQ(le32(b, 40), 98344u);
+    file.write(block, 5, 5);
+    EXPECT_EQ(file.getWavefile().size(), 44u + 3 * 32768 + 40);
+}
+
+TEST(WaveFileTest, SampleValuesTruncateAndClipAtBothDepths) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> values = {1, 1.5, -1, -3, 0.5, -0.5, 0, nan, 0.99999, -0.99999, 1e-9};
+    WaveFile wide(1, 16, 22050);
+    wide.write(monoOf(values));
+    const auto& w = wide.getWavefile();
+    const std::vector<int> expected16 = {32767, 32767, -32767, -32767, 16383, -16383, 0, 0, 32766, -32766, 0};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(sample16(w, i, 0, 1), expected16[i]) << "value " << values[i];
+
+    const std::vector<double> values8 = {-1, 0, 1, 0.5, -2, 3, nan, -0.5};
+    const std::vector<int> expected8 = {1, 128, 255, 191, 0, 255, 0, 65};
+    WaveFile narrow(1, 8, 96000);
+    narrow.write(monoOf(values8));
+    const auto& n = narrow.getWavefile();
+    EXPECT_EQ(le16(n, 34), 8u);
+    EXPECT_EQ(le32(n, 28), 96000u);
+    for (std::size_t i = 0; i < values8.size(); ++i)
+        EXPECT_EQ(int(n[44 + i]), expected8[i]) << "value " << values8[i];
+}
+
+TEST(WaveFileTest, RefusesBadFormatsAndBadWritesWithoutWritingAnything) {
+    EXPECT_EQ(failureOf([] { WaveFile(2, 24, 44100); }), "Problematic bitdepth in wave file creation.");
+    EXPECT_EQ(failureOf([] { WaveFile(2, 16, 32000); }), "Problematic samplerate in wave file creation.");
+    EXPECT_EQ(failureOf([] { WaveFile(0, 24, 32000); }), "Trying to create a zero channel wave file.");
+    for (const unsigned rate : {11025u, 22050u, 44100u, 48000u, 96000u})
+        EXPECT_NO_THROW(WaveFile(1, 8, rate));
+
+    WaveFile file(2, 16, 44100);
+    MultiChannelAudioBuffer mono(16, 1), stereo(16, 2);
+    EXPECT_EQ(failureOf([&] { file.write(mono); }),
+              "Trying to write 1 channel(s) into a wave file created with 2 channel(s)");
+    EXPECT_EQ(failureOf([&] { file.write(stereo, 0, -2); }), "Illegal startIndex or endIndex");
+    EXPECT_EQ(failureOf([&] { file.write(stereo, -1); }), "Illegal startIndex or endIndex");
+    // Beyond a channel's end, or with a slot absent: refused whole rather than half written.
+    EXPECT_EQ(failureOf([&] { file.write(stereo, 0, 17); }), "Illegal startIndex or endIndex");
+    MultiChannelAudioBuffer holey = MultiChannelAudioBuffer::createEmpty(2);
+    holey.setChannel(0, stereo.channels[0]);
+    EXPECT_EQ(failureOf([&] { file.write(holey); }), "Trying to write an absent channel into a wave file");
+    EXPECT_EQ(file.getWavefile().size(), 44u);
+}
