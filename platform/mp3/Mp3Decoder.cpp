@@ -2,6 +2,8 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace platform {
@@ -77,45 +79,46 @@ void Mp3Decoder::fail(const std::string& why) {
 }
 
 std::size_t Mp3Decoder::decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) {
-    if (_atEnd || maxFrames == 0)
-        return 0;
-    const std::size_t start = interleaved.size();
     constexpr std::size_t frameBytes = sizeof(float) * CHANNELS;
-    interleaved.resize(start + maxFrames * CHANNELS);
-    auto* out = reinterpret_cast<unsigned char*>(interleaved.data() + start);
-    const std::size_t wanted = maxFrames * frameBytes;
-    std::size_t filled = 0;
-    while (filled < wanted) {
-        size_t done = 0;
-        int code = mpg123_read(_handle, out + filled, wanted - filled, &done);
-        filled += done;
-        if (code == MPG123_OK || code == MPG123_NEW_FORMAT)
-            continue;
-        if (code == MPG123_NEED_MORE || code == MPG123_DONE) {
-            // Everything was fed up front, so running out of input is the end of the sound.
-            _atEnd = true;
-        } else {
-            fail("the MP3 is damaged: " + std::string(mpg123_strerror(_handle)));
+    // The buffer grows a bounded step at a time, so asking for "everything" costs no more than the sound.
+    constexpr std::size_t stepFrames = 1 << 16;
+    std::size_t delivered = 0;
+    while (!_atEnd && delivered < maxFrames) {
+        const std::size_t want = std::min(stepFrames, maxFrames - delivered);
+        const std::size_t start = interleaved.size();
+        interleaved.resize(start + want * CHANNELS);
+        auto* out = reinterpret_cast<unsigned char*>(interleaved.data() + start);
+        std::size_t filled = 0;
+        while (filled < want * frameBytes) {
+            size_t done = 0;
+            const int code = mpg123_read(_handle, out + filled, want * frameBytes - filled, &done);
+            filled += done;
+            if (code == MPG123_OK || code == MPG123_NEW_FORMAT)
+                continue;
+            if (code == MPG123_NEED_MORE || code == MPG123_DONE)
+                _atEnd = true;   // everything was fed up front, so running out of input is the end
+            else
+                fail("the MP3 is damaged: " + std::string(mpg123_strerror(_handle)));
+            break;
         }
-        break;
+        const std::size_t frames = filled / frameBytes;
+        interleaved.resize(start + frames * CHANNELS);
+        delivered += frames;
     }
-    const std::size_t frames = filled / frameBytes;
-    interleaved.resize(start + frames * CHANNELS);
-    _framesDecoded += frames;
+    _framesDecoded += delivered;
     if (_atEnd && _expectedFrames >= 0 && static_cast<long long>(_framesDecoded) < _expectedFrames)
         fail("the MP3 is damaged or cut short: it ends after " + std::to_string(_framesDecoded) + " of " +
              std::to_string(_expectedFrames) + " frames");
-    return frames;
+    return delivered;
 }
 
 std::vector<float> Mp3Decoder::decodeAll(const QByteArray& mp3) {
     Mp3Decoder decoder(mp3);
     std::vector<float> frames;
-    if (decoder.expectedFrames() > 0)
+    // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
+    if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * mp3.size())
         frames.reserve(static_cast<std::size_t>(decoder.expectedFrames()) * CHANNELS);
-    constexpr std::size_t piece = 1 << 16;
-    while (decoder.decodeFrames(piece, frames) == piece) {
-    }
+    decoder.decodeFrames(std::numeric_limits<std::size_t>::max() / 2, frames);
     if (decoder.failed())
         throw Mp3Error(decoder.errorText());
     if (decoder.framesDecoded() == 0)

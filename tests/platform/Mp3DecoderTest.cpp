@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,8 @@ TEST(Mp3DecoderTest, DecodingInPiecesGivesTheSameFramesAsDecodingWhole) {
         const QByteArray mp3 = readFile(NOTES_DIR / name);
         const std::vector<float> whole = Mp3Decoder::decodeAll(mp3);
         for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1152}, std::size_t{4096},
-                                  whole.size() / 2, std::size_t{1} << 20}) {
+                                  whole.size() / 2, std::size_t{1} << 20,
+                                  std::numeric_limits<std::size_t>::max() / 2}) {
             SCOPED_TRACE(std::string(name) + " in pieces of " + std::to_string(piece));
             EXPECT_EQ(decodeInPieces(mp3, piece), whole);
         }

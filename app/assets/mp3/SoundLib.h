@@ -25,7 +25,8 @@ class SoundLib : public QObject {
 
 public:
     static constexpr int NOTE_COUNT = 37;
-    /// Where the note recordings are embedded (Qt resources).
+    /// Where the note recordings are embedded (Qt resources), as a file path for QFile. As a URL the '#' of
+    /// the file names must be escaped ("qrc:/qt/qml/TackPiano/assets/mp3/G%231%20MF%20STAC.mp3").
     static constexpr const char* ASSET_FOLDER = ":/qt/qml/TackPiano/assets/mp3/";
 
     /// Throws std::runtime_error (platform::Mp3Error where a file is not an MP3) naming the file when a note
