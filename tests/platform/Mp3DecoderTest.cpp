@@ -1,6 +1,7 @@
 // The MP3 decoder over libmpg123: exact gapless lengths, piecewise decoding, and clear errors for bad bytes.
 #include "mp3/Mp3Decoder.h"
 #include "mp3/Mp3Sound.h"
+#include "musicprocessor/BufferingSoundWrapped.h"
 
 #include <QFile>
 
@@ -175,6 +176,23 @@ TEST(Mp3DecoderTest, TheSoundsOwnStreamAndItsDecodersReadIndependently) {
     while (sound.decodeFrames(4096, streamed) == 4096) {
     }
     EXPECT_EQ(streamed, whole);
+}
+
+TEST(Mp3DecoderTest, TheSamplePlayersWrapperReadsEveryFrameOfANote) {
+    platform::Mp3Sound sound(readFile(NOTES_DIR / "D#5 MF STAC.mp3"));
+    const std::vector<float> whole = sound.decodeAll();
+    const auto length = static_cast<std::int32_t>(whole.size() / 2);
+    engine::BufferingSoundWrapped wrapped(sound);
+    // A voice reads in slices as it plays; the last slice runs past the end.
+    std::vector<float> played;
+    for (std::int32_t position = 0; position < length + 8192; position += 8192) {
+        const std::span<const float> data = wrapped.extractData(position, position + 8192);
+        const std::size_t frames = std::min<std::size_t>(data.size() / 2, 8192);
+        played.insert(played.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+    }
+    EXPECT_EQ(played, whole);
+    EXPECT_EQ(wrapped.decodedFrames(), length);
+    EXPECT_FALSE(wrapped.hasMoreData());
 }
 
 TEST(Mp3DecoderTest, MonoAndOtherRatesComeOutAs44100HzStereo) {
