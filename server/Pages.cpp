@@ -1,0 +1,135 @@
+#include "Pages.h"
+
+#include <ctime>
+
+namespace server {
+
+namespace {
+
+constexpr std::string_view STYLE = R"css(
+:root { color-scheme: dark; }
+* { box-sizing: border-box; }
+body {
+  margin: 0; min-height: 100vh; display: flex; align-items: center; justify-content: center;
+  padding: 24px; font-family: "Roboto", system-ui, -apple-system, "Segoe UI", sans-serif; color: #f4efe6;
+  background: radial-gradient(ellipse at top, #3b2a4f 0%, #1b1726 55%, #0f0d15 100%);
+}
+.card {
+  width: 100%; max-width: 560px; border-radius: 20px; overflow: hidden;
+  background: rgba(255, 255, 255, 0.06); border: 1px solid rgba(255, 255, 255, 0.12);
+  box-shadow: 0 24px 60px rgba(0, 0, 0, 0.45);
+}
+.keys {
+  height: 56px;
+  background:
+    linear-gradient(90deg, transparent 0 19px, #15121c 19px 37px, transparent 37px 47px, #15121c 47px 65px,
+      transparent 65px 103px, #15121c 103px 121px, transparent 121px 131px, #15121c 131px 149px,
+      transparent 149px 159px, #15121c 159px 177px, transparent 177px 196px) 0 0 / 196px 34px repeat-x,
+    repeating-linear-gradient(90deg, #f7f2e8 0 27px, #c9c1b3 27px 28px);
+}
+.content { padding: 28px 32px 32px; }
+.brand { margin: 0 0 18px; font-size: 13px; letter-spacing: 0.18em; text-transform: uppercase; color: #d7b46a; }
+h1 { margin: 0 0 6px; font-size: 30px; line-height: 1.2; font-weight: 500; overflow-wrap: anywhere; }
+.date { margin: 0 0 24px; color: #b7aec4; font-size: 15px; }
+audio { width: 100%; margin: 0 0 22px; }
+.download {
+  display: inline-block; padding: 12px 22px; border-radius: 999px; text-decoration: none; font-weight: 500;
+  background: #d7b46a; color: #1b1726;
+}
+.download:hover, .download:focus { background: #e8c77f; }
+p.note { margin: 0; color: #b7aec4; line-height: 1.5; }
+.footer { margin-top: 26px; font-size: 13px; color: #8d84a0; }
+)css";
+
+std::string page(std::string_view title, std::string_view body) {
+    std::string out;
+    out.reserve(STYLE.size() + body.size() + 512);
+    out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out += title;
+    out += "</title>\n<style>";
+    out += STYLE;
+    out += "</style>\n</head>\n<body>\n<main class=\"card\">\n<div class=\"keys\" aria-hidden=\"true\"></div>\n"
+           "<div class=\"content\">\n<p class=\"brand\">TackPiano</p>\n";
+    out += body;
+    out += "</div>\n</main>\n</body>\n</html>\n";
+    return out;
+}
+
+} // namespace
+
+std::string Pages::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Pages::formatDate(std::int64_t msSinceEpoch) {
+    static constexpr const char *MONTHS[] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+    std::time_t seconds = static_cast<std::time_t>(msSinceEpoch / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    return std::to_string(tm.tm_mday) + " " + MONTHS[tm.tm_mon] + " " + std::to_string(tm.tm_year + 1900);
+}
+
+std::string Pages::downloadName(std::string_view title) {
+    std::string out;
+    for (unsigned char c : title) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                    c == '-' || c == '_';
+        out += keep ? static_cast<char>(c) : '_';
+        if (out.size() >= 80) break;
+    }
+    while (!out.empty() && out.front() == ' ') out.erase(0, 1);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return (out.empty() ? std::string("TackPiano recording") : out) + ".mp3";
+}
+
+std::string Pages::landing() {
+    return page("TackPiano sharing",
+                "<h1>Sharing server</h1>\n"
+                "<p class=\"note\">Recordings made with TackPiano are shared from here. Each one has its own page "
+                "with a player; open the link you were sent to listen.</p>\n");
+}
+
+std::string Pages::share(const Recording &recording) {
+    const std::string title = recording.title.empty() ? std::string("Untitled recording") : recording.title;
+    const std::string media = "/media/" + recording.name + ".mp3";
+    std::time_t seconds = static_cast<std::time_t>(recording.createdAtMs / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char iso[32];
+    std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &tm);
+
+    std::string body;
+    body += "<h1>" + escape(title) + "</h1>\n";
+    body += "<p class=\"date\">Recorded on TackPiano &middot; <time datetime=\"" + std::string(iso) + "\">" +
+            formatDate(recording.createdAtMs) + "</time></p>\n";
+    body += "<audio controls preload=\"metadata\" src=\"" + media + "\">Your browser cannot play this recording; "
+            "use the download link.</audio>\n";
+    body += "<a class=\"download\" href=\"" + media + "\" download=\"" + escape(downloadName(recording.title)) +
+            "\">Download MP3</a>\n";
+    body += "<p class=\"footer\">A prepared-piano performance shared from TackPiano.</p>\n";
+    return page(escape(title) + " &middot; TackPiano", body);
+}
+
+std::string Pages::notFound() {
+    return page("Not found &middot; TackPiano",
+                "<h1>This recording is not here</h1>\n"
+                "<p class=\"note\">The link may be mistyped or incomplete. Ask the person who shared it to send it "
+                "again.</p>\n"
+                "<p class=\"footer\"><a class=\"download\" href=\"/\">Go to the start page</a></p>\n");
+}
+
+} // namespace server

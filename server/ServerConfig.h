@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+/// The server's settings, from its command line.
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 8377;                          ///< 0 picks a free port
+    std::filesystem::path dataDir;            ///< the store's folder (required)
+    std::size_t maxUploadBytes = 20u << 20;   ///< the largest file accepted
+    std::size_t maxTitleChars = 200;          ///< in characters (Unicode code points)
+    std::chrono::seconds readTimeout{15};     ///< how long a client may send nothing before it is dropped
+    std::chrono::seconds uploadTimeout{600};  ///< how long one upload may take in all
+    std::size_t threads = 0;                  ///< request threads; 0 picks from the number of cores
+
+    /// Reads the command line. Returns the settings, or nothing after writing the reason (or the help
+    /// text) to `message`; `helpAsked` tells which.
+    static std::optional<ServerConfig> fromArguments(const std::vector<std::string> &args, std::string &message,
+                                                     bool &helpAsked);
+    /// The command line help.
+    static std::string usage();
+};
+
+} // namespace server

@@ -1,0 +1,67 @@
+// tackshare: the TackPiano sharing server.
+#include "RecordingStore.h"
+#include "ServerConfig.h"
+#include "ShareServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+int main(int argc, char **argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string message;
+    bool helpAsked = false;
+    auto config = server::ServerConfig::fromArguments(args, message, helpAsked);
+    if (!config) {
+        std::fputs(message.c_str(), helpAsked ? stdout : stderr);
+        return helpAsked ? 0 : 2;
+    }
+
+    // SIGTERM and SIGINT are taken by one thread with sigwait, so the stop runs as ordinary code; every
+    // thread started from here on inherits the mask. A peer that hangs up must not kill the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        server::RecordingStore store(config->dataDir);
+        server::ShareServer http(*config, store);
+        const int port = http.bind();
+        std::printf("tackshare: listening on http://%s:%d/ (data in %s)\n", config->host.c_str(), port,
+                    config->dataDir.c_str());
+        std::fflush(stdout);
+
+        std::atomic<bool> served{false};
+        std::thread stopper([&] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            std::printf("tackshare: stopping (signal %d)\n", signal);
+            std::fflush(stdout);
+            // stop() has no effect until the server runs; a signal right at start-up waits for it.
+            while (!served.load()) {
+                http.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const bool ok = http.run();
+        served = true;
+        if (!ok) {
+            std::fprintf(stderr, "tackshare: the server stopped unexpectedly\n");
+            pthread_kill(stopper.native_handle(), SIGTERM);
+            stopper.join();
+            return 1;
+        }
+        stopper.join();
+        std::printf("tackshare: stopped\n");
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tackshare: %s\n", e.what());
+        return 1;
+    }
+}
