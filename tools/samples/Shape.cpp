@@ -118,7 +118,9 @@ Stereo noteOf(const Stereo& render) {
 
 /// The thumbtack attack: a hard tack meeting the string gives a click, a quickly dying ring of high, slightly
 /// stretched and beating partials (the jangle), and a brighter first few tens of milliseconds of the note's own
-/// tone. All three are added to the note and decay within about 80 ms, leaving the body of the note alone.
+/// tone. All three are added to the note: the click is over in a few milliseconds, the brightening in about
+/// 30 ms, and the jangle's partials die with time constants of 15 to 70 ms (the higher, the faster), leaving
+/// the body of the note alone.
 Stereo withTackAttack(const Stereo& note, int key) {
     const double f0 = keyHz(key);
     const std::size_t frames = note.frames();
@@ -171,7 +173,7 @@ Stereo withTackAttack(const Stereo& note, int key) {
     const double jangleRms = std::sqrt(jangleSquares / 1323.0);
     const double jangleGain = jangleRms > 0 ? JANGLE * attackRms / jangleRms : 0.0;
 
-    // Click: a millisecond of high-passed noise, a little different in each channel.
+    // Click: white noise dying with a 0.8 ms time constant, different in each channel.
     Noise click(static_cast<std::uint32_t>(key) * 104729u + 3u);
     const std::size_t clickFrames = std::min<std::size_t>(frames, 220);
     for (std::size_t f = 0; f < frames; ++f) {
