@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +38,14 @@ void refuse(httplib::Response &res, int status, const std::string &why) {
     res.status = status;
     res.set_content("Error: " + why + "\n", "text/plain; charset=utf-8");
 }
+
+/// The library listens with a queue of 5 waiting connections; with one request a connection, bursts of
+/// clients would see their connection attempts dropped and retried a second later.
+class HttpServer : public httplib::Server {
+public:
+    bool widenBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
+};
+constexpr int LISTEN_BACKLOG = 1024;
 
 /// The request's Content-Length, if it sent one that is a number.
 std::optional<std::uint64_t> contentLength(const httplib::Request &req) {
@@ -124,7 +133,7 @@ std::optional<std::string> ShareServer::titleProblem(std::string_view title, std
 }
 
 ShareServer::ShareServer(ServerConfig config, RecordingStore &store)
-    : _config(std::move(config)), _store(store), _http(std::make_unique<httplib::Server>()) {
+    : _config(std::move(config)), _store(store), _http(std::make_unique<HttpServer>()) {
     if (_config.threads == 0)
         _config.threads = std::max<std::size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t threads = _config.threads;
@@ -214,6 +223,8 @@ int ShareServer::bind() {
     } else if (!_http->bind_to_port(_config.host, port)) {
         throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
     }
+    if (!static_cast<HttpServer &>(*_http).widenBacklog(LISTEN_BACKLOG))
+        throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
     return port;
 }
 
