@@ -1,14 +1,34 @@
+#include "TackPiano.h"
+#include "util/Environment.h"
+#include "util/RuntimeClock.h"
+#include "util/Settings.h"
+
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 
 int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/Main.qml")));
-    return app.exec();
+    app::RuntimeClock::instance(); // the runtime's clock starts with the process
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("TackPiano"));
+    QGuiApplication::setApplicationVersion(app::Environment::getVersion());
+
+    const QStringList arguments = QGuiApplication::arguments();
+    if (arguments.contains(QStringLiteral("--help"))) {
+        QTextStream(stdout) << app::Settings::usage();
+        return 0;
+    }
+    if (const auto error = app::Settings::parse(arguments, app::Settings::current())) {
+        QTextStream(stderr) << "tackpiano: " << *error << "\n\n" << app::Settings::usage();
+        return 2;
+    }
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    app::TackPiano tackPiano;
+    if (!tackPiano.start())
+        return 1;
+    return QGuiApplication::exec();
 }

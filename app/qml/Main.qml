@@ -1,10 +1,29 @@
 import QtQuick
 import QtQuick.Window
+import TackPiano
 
+// The application window: the home screen, under the splash until the splash's minimum time has passed.
 Window {
-    width: 480
+    id: window
+    width: Environment.tablet ? 1280 : 480
     height: 800
+    minimumWidth: 320
+    minimumHeight: 320
     visible: true
     title: "TackPiano"
-    color: "#1a1a1a"
+    color: Style.background
+
+    HomeView {
+        id: homeView
+        objectName: "homeView"
+        anchors.fill: parent
+        focus: !splash.visible
+    }
+
+    Splash {
+        id: splash
+        anchors.fill: parent
+        minimumMs: TackPiano.splashMinimumMs
+        onDismissed: homeView.forceActiveFocus()
+    }
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QJSEngine;
+class QQmlApplicationEngine;
+class QQmlEngine;
+
+namespace app {
+
+/// The application object: applies the start-up settings (the splash shown at least 2000 ms, layouts
+/// authored at 240 dpi and scaled to the screen, the four font families), then shows the home screen as
+/// its first and only view. QML reads it as the singleton `TackPiano`.
+class TackPiano : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int splashMinimumMs READ splashMinimumMs CONSTANT)
+    Q_PROPERTY(double layoutScale READ layoutScale CONSTANT)
+    Q_PROPERTY(QString myCalibri READ calibriFamily CONSTANT)
+    Q_PROPERTY(QString myCalibriBold READ calibriFamily CONSTANT)
+    Q_PROPERTY(QString RobotoRegular READ robotoFamily CONSTANT)
+    Q_PROPERTY(QString RobotoBold READ robotoFamily CONSTANT)
+
+public:
+    static constexpr int APPLICATION_DPI = 240;
+
+    explicit TackPiano(QObject* parent = nullptr);
+    ~TackPiano() override;
+
+    /// Loads the fonts and opens the window with the splash and the home screen. Returns false (after
+    /// printing why) when the window cannot be made.
+    bool start();
+
+    int splashMinimumMs() const;
+    /// Layout units to screen units: the device's density divided by 240 on phones and tablets; 1 on
+    /// desktops, whose windows are seen from further away.
+    double layoutScale() const;
+    QString calibriFamily() const { return _calibri; }
+    QString robotoFamily() const { return _roboto; }
+
+    /// The object QML's `TackPiano` refers to: the one main() made, or a default one (tests).
+    static TackPiano* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+private:
+    void loadFonts();
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QString _calibri = QStringLiteral("Carlito");
+    QString _roboto = QStringLiteral("Roboto");
+};
+
+} // namespace app

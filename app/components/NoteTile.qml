@@ -1,0 +1,147 @@
+import QtQuick
+import TackPiano
+
+// Draws one SoundItemRenderer: the base card, the press highlight (shaded by velocityAlpha), the note's
+// picture and its name. Touches reach the tile through the grid's own touch area; a focused tile also
+// plays on Space or Enter.
+Item {
+    id: root
+    required property SoundItemRenderer tile
+    required property TackPianoHomeView view
+    required property int cellIndex
+
+    readonly property string keyLabel: view.keyLabelForCell(cellIndex)
+    readonly property bool hasPicture: tile.prepImage.toString() !== ""
+    readonly property real inset: 4 * Style.s
+
+    objectName: "tile_" + tile.noteName
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: tile.noteName + (tile.pressed ? ", held" : "")
+    Accessible.description: "Note tile. Higher on the tile plays louder." + (keyLabel !== "" ? " Key " + keyLabel + " plays it." : "")
+    Accessible.focusable: true
+    Accessible.onPressAction: root.tile.press(0, root.height)
+
+    function isActivationKey(key) {
+        return key === Qt.Key_Space || key === Qt.Key_Return || key === Qt.Key_Enter
+    }
+    Keys.onPressed: (event) => {
+        if (!isActivationKey(event.key))
+            return
+        if (!event.isAutoRepeat)
+            root.tile.press(0, root.height)
+        event.accepted = true
+    }
+    Keys.onReleased: (event) => {
+        if (!isActivationKey(event.key))
+            return
+        if (!event.isAutoRepeat)
+            root.tile.release()
+        event.accepted = true
+    }
+
+    // The base card, shown while the tile is up.
+    Rectangle {
+        id: base
+        anchors.fill: parent
+        anchors.margins: root.inset
+        radius: 12 * Style.s
+        visible: !root.tile.pressed
+        border.color: Style.tileEdge
+        border.width: 1
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: root.tile.baseColor }
+            GradientStop { position: 1.0; color: Style.tileBottom }
+        }
+        // The three volume zones, hinted by two faint rules at 0.33 and 0.66 of the height.
+        Repeater {
+            model: [0.33, 0.66]
+            Rectangle {
+                required property real modelData
+                x: parent.width * 0.08
+                width: parent.width * 0.84
+                y: root.height * modelData - root.inset
+                height: 1
+                color: Style.tileEdge
+                opacity: 0.55
+            }
+        }
+    }
+    // The press highlight: directly above the base, under the picture and the label.
+    Rectangle {
+        id: highlight
+        anchors.fill: parent
+        anchors.margins: root.inset
+        radius: 12 * Style.s
+        color: Style.highlight
+        opacity: root.tile.pressed ? root.tile.velocityAlpha : 0
+        Behavior on opacity {
+            enabled: !root.tile.pressed
+            NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
+        }
+    }
+    Image {
+        id: picture
+        visible: root.view.showImages && root.hasPicture
+        source: root.tile.prepImage
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        readonly property real side: Math.min(root.width, root.height) * (label.visible ? 0.62 : 0.72)
+        width: side
+        height: side
+        sourceSize.width: 256
+        sourceSize.height: 256
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: label.visible ? -root.height * 0.08 : 0
+        scale: root.tile.pressed ? 0.94 : 1.0
+        Behavior on scale { NumberAnimation { duration: 90 } }
+    }
+    Text {
+        id: label
+        visible: root.view.showNotes || !root.hasPicture || !root.view.showImages
+        text: root.tile.noteName
+        font.family: Style.robotoBold
+        font.bold: true
+        font.pixelSize: Math.min(root.tile.fontSize * Style.s, root.height * 0.3)
+        color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.cream : Style.ink
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: root.hasPicture && root.view.showImages ? parent.bottom : undefined
+        anchors.verticalCenter: root.hasPicture && root.view.showImages ? undefined : parent.verticalCenter
+        anchors.bottomMargin: root.height * 0.07
+    }
+    Text {
+        id: keyHint
+        visible: root.view.showNotes && root.keyLabel !== ""
+        text: root.keyLabel
+        font.family: Style.robotoRegular
+        font.pixelSize: Math.max(12, 16 * Style.s)
+        color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.cream : Style.inkMuted
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: root.inset + 8 * Style.s
+    }
+    Text {
+        visible: root.tile.debugInfo !== "" && root.tile.debugInfo !== "loaded"
+        text: root.tile.debugInfo
+        color: Style.error
+        font.family: Style.robotoRegular
+        font.pixelSize: Math.max(11, 13 * Style.s)
+        wrapMode: Text.Wrap
+        width: parent.width - 2 * (root.inset + 6 * Style.s)
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: root.inset + 6 * Style.s
+    }
+    // The keyboard focus, always drawn.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: 14 * Style.s
+        color: "transparent"
+        border.color: Style.focusRing
+        border.width: 3 * Style.s
+        visible: root.activeFocus
+    }
+}

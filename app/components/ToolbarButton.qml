@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import TackPiano
+
+// A toolbar button drawn as its picture. The screen decides what pressing and clicking do.
+AbstractButton {
+    id: button
+    property url image
+    property string accessibleName
+    property string accessibleDescription
+
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    padding: 0
+    opacity: enabled ? 1.0 : 0.35
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
+    // Qt 6.4 buttons ignore the accessibility "Press" action without this.
+    Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+
+    background: Rectangle {
+        color: button.hovered && button.enabled ? "#3a322b" : "transparent"
+        radius: 8 * Style.s
+        anchors.fill: parent
+        anchors.margins: 4 * Style.s
+    }
+    contentItem: Image {
+        source: button.image
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        sourceSize.width: width * 2
+        sourceSize.height: height * 2
+        anchors.fill: parent
+        anchors.margins: 0.16 * button.width
+    }
+    // The keyboard focus, always drawn.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2 * Style.s
+        radius: 10 * Style.s
+        color: "transparent"
+        border.color: Style.focusRing
+        border.width: 3 * Style.s
+        visible: button.visualFocus
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace app {
+
+/// The runtime's millisecond clock, behind an interface so tests can set the time.
+class IMillisecondClock {
+public:
+    virtual ~IMillisecondClock() = default;
+    /// Whole milliseconds since the application started.
+    virtual double nowMs() const = 0;
+};
+
+} // namespace app

@@ -1,0 +1,77 @@
+#include "util/Settings.h"
+
+#include <QDir>
+
+namespace app {
+
+Settings& Settings::current() {
+    static Settings settings;
+    return settings;
+}
+
+QString Settings::usage() {
+    return QStringLiteral(
+        "Usage: tackpiano [options]\n"
+        "  --layout phone|tablet   the grid and toolbar of a phone (3 by 3) or a tablet (5 by 6);\n"
+        "                          default: tablet when a screen side is over 1000 pixels\n"
+        "  --documents DIR         folder of the saved recordings (default: your documents folder)\n"
+        "  --server URL            the sharing server (default: http://127.0.0.1:8377)\n"
+        "  --audio auto|device|null  where the sound goes (default: auto, silence when there is no device)\n"
+        "  --splash-ms N           shortest time the splash screen shows (default: 2000)\n"
+        "  --help                  this text\n");
+}
+
+std::optional<QString> Settings::parse(const QStringList& arguments, Settings& settings) {
+    Settings parsed = settings;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString option = arguments[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= arguments.size())
+                return std::nullopt;
+            return arguments[++i];
+        };
+        if (option == QLatin1String("--layout")) {
+            const auto layout = value();
+            if (layout == QLatin1String("phone"))
+                parsed.tabletLayout = false;
+            else if (layout == QLatin1String("tablet"))
+                parsed.tabletLayout = true;
+            else
+                return QStringLiteral("--layout takes \"phone\" or \"tablet\"");
+        } else if (option == QLatin1String("--documents")) {
+            const auto dir = value();
+            if (!dir || dir->isEmpty())
+                return QStringLiteral("--documents takes a folder");
+            parsed.documentsDir = QDir(*dir).absolutePath();
+        } else if (option == QLatin1String("--server")) {
+            const auto text = value();
+            const QUrl url(text.value_or(QString()), QUrl::StrictMode);
+            if (!text || !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+                url.host().isEmpty())
+                return QStringLiteral("--server takes an http:// or https:// address");
+            parsed.serverUrl = url;
+        } else if (option == QLatin1String("--audio")) {
+            const auto audio = value();
+            if (audio == QLatin1String("auto"))
+                parsed.audio = Audio::Auto;
+            else if (audio == QLatin1String("device"))
+                parsed.audio = Audio::Device;
+            else if (audio == QLatin1String("null"))
+                parsed.audio = Audio::Null;
+            else
+                return QStringLiteral("--audio takes \"auto\", \"device\" or \"null\"");
+        } else if (option == QLatin1String("--splash-ms")) {
+            bool ok = false;
+            const int ms = value().value_or(QString()).toInt(&ok);
+            if (!ok || ms < 0)
+                return QStringLiteral("--splash-ms takes a number of milliseconds");
+            parsed.splashMinimumMs = ms;
+        } else {
+            return QStringLiteral("unknown option \"%1\"").arg(option);
+        }
+    }
+    settings = parsed;
+    return std::nullopt;
+}
+
+} // namespace app

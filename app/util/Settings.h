@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace app {
+
+/// Everything the app lets a person choose at start-up, with the defaults it runs with otherwise. One
+/// object for the run; main() fills it from the command line before anything else reads it.
+struct Settings {
+    /// Where the sound goes: "auto" (the sound device, else silence kept in time), "device", "null"
+    /// (silence kept in time) or "manual" (tests advance time themselves).
+    enum class Audio { Auto, Device, Null, Manual };
+
+    /// Forces the phone (false) or tablet (true) layout; unset: decided by the screen's resolution.
+    std::optional<bool> tabletLayout;
+    /// Folder of the saved recordings; empty: the user's documents folder.
+    QString documentsDir;
+    /// The sharing server: uploads, share pages and the reachability check go here.
+    QUrl serverUrl{QStringLiteral("http://127.0.0.1:8377")};
+    Audio audio = Audio::Auto;
+    /// Shows the splash for at least this long, in milliseconds.
+    int splashMinimumMs = 2000;
+
+    /// The settings of this run (defaults until main() replaces them).
+    static Settings& current();
+
+    /// Reads the command-line options (the program name first). Returns an error text for an unknown
+    /// option or a bad value; `settings` is then left as it was.
+    static std::optional<QString> parse(const QStringList& arguments, Settings& settings);
+    /// The help text listing every option.
+    static QString usage();
+};
+
+} // namespace app

@@ -1,0 +1,357 @@
+#include "views/TackPianoHomeView.h"
+
+#include "assets/images/icons/Icons.h"
+#include "assets/mp3/SoundLib.h"
+#include "components/SoundItemRenderer.h"
+#include "helpers/HomeViewHelper.h"
+#include "mp3/Mp3Sound.h"
+#include "util/Environment.h"
+#include "util/LiveSound.h"
+#include "vo/SoundVo.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cmath>
+#include <exception>
+
+namespace app {
+
+namespace {
+
+constexpr int PHONE_ROWS = 3, PHONE_COLS = 3, PHONE_BUTTON_WIDTH = 65;
+constexpr int TABLET_ROWS = 5, TABLET_COLS = 6, TABLET_BUTTON_WIDTH = 80;
+constexpr int TILE_FONT_SIZE = 40;
+
+// The keys of each grid row, in the keyboard's own rows.
+constexpr std::array<std::array<int, TABLET_COLS>, TABLET_ROWS> TABLET_KEYS{{
+    {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6},
+    {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6},
+    {Qt::Key_Q, Qt::Key_W, Qt::Key_E, Qt::Key_R, Qt::Key_T, Qt::Key_Y},
+    {Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F, Qt::Key_G, Qt::Key_H},
+    {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_B, Qt::Key_N},
+}};
+constexpr std::array<std::array<int, PHONE_COLS>, PHONE_ROWS> PHONE_KEYS{{
+    {Qt::Key_Q, Qt::Key_W, Qt::Key_E},
+    {Qt::Key_A, Qt::Key_S, Qt::Key_D},
+    {Qt::Key_Z, Qt::Key_X, Qt::Key_C},
+}};
+
+// Shifted digits arrive as their symbols; they play the same cell as the digit.
+int unshifted(int key) {
+    switch (key) {
+    case Qt::Key_Exclam: return Qt::Key_1;
+    case Qt::Key_At: return Qt::Key_2;
+    case Qt::Key_NumberSign: return Qt::Key_3;
+    case Qt::Key_Dollar: return Qt::Key_4;
+    case Qt::Key_Percent: return Qt::Key_5;
+    case Qt::Key_AsciiCircum: return Qt::Key_6;
+    default: return key;
+    }
+}
+
+} // namespace
+
+TackPianoHomeView::TackPianoHomeView(QQuickItem* parent)
+    : QQuickItem(parent), _topBackgroundImage(Icons::topBackground()), _shuffleButtonImage(Icons::shuffleIcon()),
+      _recordButtonImage(Icons::recordIcon()), _libButtonImage(Icons::libIcon()),
+      _random([] { return QRandomGenerator::global()->generateDouble(); }) {
+    connect(this, &QQuickItem::stateChanged, this, &TackPianoHomeView::normalStateChanged);
+}
+
+TackPianoHomeView::~TackPianoHomeView() = default;
+
+void TackPianoHomeView::componentComplete() {
+    QQuickItem::componentComplete();
+    init();
+}
+
+void TackPianoHomeView::init() {
+    if (_initialized)
+        return;
+    _initialized = true;
+    _helper = new HomeViewHelper(this, nullptr, this);
+    // "closeInfo" arrives through onCloseInfo(); the resize through geometryChange().
+    _isTablet = Environment::isTablet();
+    _rows = _isTablet ? TABLET_ROWS : PHONE_ROWS;
+    _cols = _isTablet ? TABLET_COLS : PHONE_COLS;
+    _toolbarButtonWidth = _isTablet ? TABLET_BUTTON_WIDTH : PHONE_BUTTON_WIDTH;
+    _gridTotalCount = _rows * _cols;
+    _tileFontSize = TILE_FONT_SIZE;
+    setState(QStringLiteral("normal"));
+    try {
+        _soundLib = new SoundLib(this);
+        _dataProvider = _isTablet ? _soundLib->soundLibTablet() : _soundLib->soundLibPhone();
+        LiveSound& live = LiveSound::instance();
+        live.decode(_dataProvider);
+        for (qsizetype p = 0; p < _dataProvider.size(); ++p) {
+            SoundVo* entry = _dataProvider[p];
+            auto* tile = new SoundItemRenderer(&live, this);
+            tile->setData(entry);
+            tile->setFontSize(_tileFontSize);
+            tile->setParentView(this);
+            tile->setCallback([helper = _helper](const SoundVo& vo, double volume) { helper->itemCallback(vo, volume); });
+            // The sample player reads each recording once, front to back, through this decoder.
+            _decoders.push_back(entry->soundAsset()->openDecoder());
+            _helper->sounds.emplace_back(static_cast<std::int32_t>(entry->index()), _decoders.back().get());
+            _chromaticArray.append(static_cast<int>(p));
+            _rendererArray.append(tile);
+        }
+        // Wakes the sound path before the first touch; nothing is heard.
+        if (!_dataProvider.isEmpty())
+            live.play(*_dataProvider.last(), 0.0);
+    } catch (const std::exception& error) {
+        _loadError = QStringLiteral("The notes could not be loaded: %1").arg(QString::fromUtf8(error.what()));
+    }
+    emit layoutChanged();
+    shuffleNotes();
+    applyResizeRule();
+}
+
+QList<int> TackPianoHomeView::randomArraySort(const QList<int>& order, const std::function<double()>& random) {
+    QList<int> copy = order;
+    const auto n = copy.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        auto j = static_cast<qsizetype>(std::floor(random() * static_cast<double>(n)));
+        j = std::clamp<qsizetype>(j, 0, n - 1);
+        std::swap(copy[i], copy[j]);
+    }
+    return copy;
+}
+
+void TackPianoHomeView::shuffleNotes() {
+    const QList<int> copy = randomArraySort(_chromaticArray, _random);
+    _grid.clear();
+    for (int k = 0; k < _gridTotalCount && k < copy.size(); ++k)
+        _grid.append(_rendererArray[copy[k]]);
+    _pointCells.clear();
+    _keyCells.clear();
+    emit gridChanged();
+    setState(QStringLiteral("normal"));
+}
+
+QList<QObject*> TackPianoHomeView::gridTiles() const {
+    QList<QObject*> tiles;
+    for (SoundItemRenderer* tile : _grid)
+        tiles.append(tile);
+    return tiles;
+}
+
+QList<QObject*> TackPianoHomeView::rendererArrayObjects() const {
+    QList<QObject*> tiles;
+    for (SoundItemRenderer* tile : _rendererArray)
+        tiles.append(tile);
+    return tiles;
+}
+
+QUrl TackPianoHomeView::infoViewUrl() const {
+    if (!QFile::exists(QStringLiteral(":/qt/qml/TackPiano/InfoView.qml")))
+        return {};
+    return QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoView.qml"));
+}
+
+void TackPianoHomeView::infoButtonClicked() {
+    setState(isNormalState() ? QStringLiteral("info") : QStringLiteral("normal"));
+}
+
+void TackPianoHomeView::topBackgroundClicked() { setState(QStringLiteral("normal")); }
+
+void TackPianoHomeView::onCloseInfo() { setState(QStringLiteral("normal")); }
+
+void TackPianoHomeView::shuffleButtonPressed() {
+    if (isNormalState())
+        setShuffleButtonImage(Icons::shuffleIconOrange());
+}
+
+void TackPianoHomeView::shuffleButtonReleased() { setShuffleButtonImage(Icons::shuffleIcon()); }
+
+void TackPianoHomeView::shuffleButtonClicked() {
+    if (isNormalState())
+        shuffleNotes();
+}
+
+void TackPianoHomeView::showNoteNamesButtonClicked() {
+    if (!isNormalState())
+        return;
+    setShowNotes(!_showNotes);
+    setState(QStringLiteral("normal"));
+}
+
+void TackPianoHomeView::recordButtonClicked() {
+    if (isNormalState() && _helper != nullptr)
+        _helper->recordButtonClickHandler();
+}
+
+void TackPianoHomeView::libButtonPressed() {
+    if (!isNormalState())
+        return;
+    setLibButtonImage(Icons::libIconOrange());
+    openLibraryCallout();
+}
+
+void TackPianoHomeView::libButtonReleased() { setLibButtonImage(Icons::libIcon()); }
+
+void TackPianoHomeView::openLibraryCallout() { emit libraryCalloutRequested(); }
+
+void TackPianoHomeView::setRecordButtonImage(const QUrl& image) {
+    if (image == _recordButtonImage)
+        return;
+    _recordButtonImage = image;
+    emit recordButtonImageChanged();
+}
+
+void TackPianoHomeView::setShowNotes(bool show) {
+    if (show == _showNotes)
+        return;
+    _showNotes = show;
+    emit showNotesChanged();
+}
+
+void TackPianoHomeView::setTopBackgroundImage(const QUrl& image) {
+    if (image == _topBackgroundImage)
+        return;
+    _topBackgroundImage = image;
+    emit topBackgroundImageChanged();
+}
+
+void TackPianoHomeView::setShuffleButtonImage(const QUrl& image) {
+    if (image == _shuffleButtonImage)
+        return;
+    _shuffleButtonImage = image;
+    emit shuffleButtonImageChanged();
+}
+
+void TackPianoHomeView::setLibButtonImage(const QUrl& image) {
+    if (image == _libButtonImage)
+        return;
+    _libButtonImage = image;
+    emit libButtonImageChanged();
+}
+
+void TackPianoHomeView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (_initialized && newGeometry.size() != oldGeometry.size())
+        applyResizeRule();
+}
+
+void TackPianoHomeView::applyResizeRule() {
+    if (width() <= 0 || height() <= 0)
+        return;
+    if (width() > height())
+        setTopBackgroundImage(Icons::topBackground());
+    else if (!_isTablet)
+        setTopBackgroundImage(Icons::topBackgroundNoTitle());
+}
+
+void TackPianoHomeView::setGridWidth(double width) {
+    if (width == _gridWidth)
+        return;
+    _gridWidth = width;
+    emit gridSizeChanged();
+}
+
+void TackPianoHomeView::setGridHeight(double height) {
+    if (height == _gridHeight)
+        return;
+    _gridHeight = height;
+    emit gridSizeChanged();
+}
+
+int TackPianoHomeView::cellAt(double x, double y) const {
+    if (_rows == 0 || _cols == 0 || x < 0 || y < 0 || x >= _gridWidth || y >= _gridHeight)
+        return -1;
+    const int col = std::min(_cols - 1, static_cast<int>(x / (_gridWidth / _cols)));
+    const int row = std::min(_rows - 1, static_cast<int>(y / (_gridHeight / _rows)));
+    const int cell = row * _cols + col;
+    return cell < _grid.size() ? cell : -1;
+}
+
+void TackPianoHomeView::pressCell(int cell, double y) {
+    if (cell < 0 || cell >= _grid.size())
+        return;
+    const double cellHeight = _gridHeight / _rows;
+    const double localY = y - (cell / _cols) * cellHeight;
+    _grid[cell]->press(localY, cellHeight);
+}
+
+void TackPianoHomeView::releaseCell(int cell) {
+    if (cell >= 0 && cell < _grid.size())
+        _grid[cell]->release();
+}
+
+void TackPianoHomeView::touchPressed(int pointId, double x, double y) {
+    const int cell = cellAt(x, y);
+    _pointCells[pointId] = cell;
+    pressCell(cell, y);
+}
+
+void TackPianoHomeView::touchMoved(int pointId, double x, double y) {
+    const int cell = cellAt(x, y);
+    auto found = _pointCells.find(pointId);
+    if (found == _pointCells.end()) {
+        touchPressed(pointId, x, y);
+        return;
+    }
+    if (found->second == cell)
+        return;
+    releaseCell(found->second);
+    found->second = cell;
+    pressCell(cell, y);
+}
+
+void TackPianoHomeView::touchReleased(int pointId, double x, double y) {
+    auto found = _pointCells.find(pointId);
+    const int cell = found != _pointCells.end() ? found->second : cellAt(x, y);
+    if (found != _pointCells.end())
+        _pointCells.erase(found);
+    releaseCell(cell);
+}
+
+int TackPianoHomeView::cellForKey(int key) const {
+    key = unshifted(key);
+    for (int row = 0; row < _rows; ++row) {
+        for (int col = 0; col < _cols; ++col) {
+            const int cellKey = _isTablet ? TABLET_KEYS[row][col] : PHONE_KEYS[row][col];
+            if (cellKey == key)
+                return row * _cols + col;
+        }
+    }
+    return -1;
+}
+
+QString TackPianoHomeView::keyLabelForCell(int cell) const {
+    if (_cols == 0 || cell < 0 || cell >= _gridTotalCount)
+        return {};
+    const int key = _isTablet ? TABLET_KEYS[cell / _cols][cell % _cols] : PHONE_KEYS[cell / _cols][cell % _cols];
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F6)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    return QString(QChar(key));
+}
+
+bool TackPianoHomeView::keyPressed(int key, int modifiers) {
+    const int cell = cellForKey(key);
+    if (cell < 0 || cell >= _grid.size())
+        return false;
+    const int baseKey = unshifted(key);
+    if (_keyCells.count(baseKey) != 0)
+        return true; // auto-repeat
+    _keyCells[baseKey] = cell;
+    // A point inside the zone: the top, middle or bottom of the tile.
+    const double fraction = (modifiers & Qt::ControlModifier) != 0 ? 0.8 : (modifiers & Qt::ShiftModifier) != 0 ? 0.5 : 0.1;
+    const double cellHeight = _gridHeight > 0 ? _gridHeight / _rows : 1.0;
+    _grid[cell]->press(fraction * cellHeight, cellHeight);
+    return true;
+}
+
+bool TackPianoHomeView::keyReleased(int key) {
+    const int baseKey = unshifted(key);
+    auto found = _keyCells.find(baseKey);
+    if (found == _keyCells.end())
+        return cellForKey(key) >= 0;
+    releaseCell(found->second);
+    _keyCells.erase(found);
+    return true;
+}
+
+} // namespace app
