@@ -12,6 +12,9 @@ Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 
 int main(int argc, char* argv[]) {
     app::RuntimeClock::instance(); // the runtime's clock starts with the process
+    // Every finger move reaches the grid as it happens: merged moves would skip a tile that a fast slide
+    // crosses within one frame.
+    qputenv("QML_NO_TOUCH_COMPRESSION", "1");
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("TackPiano"));
     QGuiApplication::setApplicationVersion(app::Environment::getVersion());
