@@ -1,14 +1,60 @@
-// Feeds arbitrary bytes to the XML reader. Any document must either read or fail with MusicProcessorError;
-// a document that reads must come back unchanged through writing and reading again.
+// Feeds arbitrary bytes to the XML readers. Any document must either read or fail with MusicProcessorError;
+// what reads must come back the same through writing and reading again.
 #include "musicprocessor/MusicProcessorError.h"
+#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "musicprocessor/parameters/ParameterSet.h"
 #include "util/XmlUtils.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 using namespace engine;
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// A matrix record read from a document may claim billions of cells; writing its value would spell out every
+// one of them, so such sets are read but not written back here.
+bool hasHugeMatrix(const ParameterSet& set) {
+    for (std::uint32_t i = 0; i < set.getNumberOfParameters(); ++i) {
+        const auto* matrix =
+            dynamic_cast<const IntegerMatrixParameterProperties*>(&set.getParameterByIndex(i).getProperties());
+        if (matrix != nullptr &&
+            std::uint64_t(matrix->getNumberRows()) * std::uint64_t(matrix->getNumberColumns()) > 4096) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void checkParameterSet(const XmlElement& root) {
+    ParameterSet set;
+    try {
+        set.unserializeFromXML(root);
+    } catch (const MusicProcessorError&) {
+        return;
+    }
+    if (hasHugeMatrix(set)) {
+        return;
+    }
+    const std::string written = XmlUtils::writeDocument(set.serializeToXML());
+    ParameterSet again;
+    again.unserializeFromXML(XmlUtils::parseDocument(written));
+    require(again.getNumberOfParameters() == set.getNumberOfParameters(), "a set read back has other parameters");
+    require(XmlUtils::writeDocument(again.serializeToXML()) == written, "a set reads back differently");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view document(reinterpret_cast<const char*>(data), size);
@@ -18,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const MusicProcessorError&) {
         return 0;
     }
-    const XmlElement again = XmlUtils::parseDocument(XmlUtils::writeDocument(root));
-    if (!(again == root)) {
-        std::abort();
-    }
+    require(XmlUtils::parseDocument(XmlUtils::writeDocument(root)) == root, "a document reads back differently");
+    checkParameterSet(root.getName() == "MusicProcessor" && root.findChild("ParameterSet") != nullptr
+                          ? *root.findChild("ParameterSet")
+                          : root);
     return 0;
 }
