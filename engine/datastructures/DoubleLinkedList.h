@@ -13,8 +13,7 @@ namespace engine {
 /// (a list of pointers borrows the objects). Nodes that leave the list are kept as spares and reused by
 /// the next pushes, so a list that has once held n values holds n again without allocating; `reserve`
 /// makes the spares up front, before a run that must not allocate.
-template <typename T>
-class DoubleLinkedList {
+template <typename T> class DoubleLinkedList {
 public:
     using Node = DoubleLinkedListNode<T>;
 

@@ -5,8 +5,7 @@
 namespace engine {
 
 /// One node of a `DoubleLinkedList`: the value it holds and its two links.
-template <typename T>
-class DoubleLinkedListNode {
+template <typename T> class DoubleLinkedListNode {
 public:
     explicit DoubleLinkedListNode(T value) : data(std::move(value)) {}
 

@@ -74,7 +74,8 @@ void MultiChannelAudioBuffer::checkAddable(const MultiChannelAudioBuffer& other)
     bool addable = other.channels.size() >= channels.size();
     for (std::size_t k = 0; addable && k < channels.size(); ++k) {
         if (channels[k] != nullptr) {
-            addable = other.channels[k] != nullptr && other.channels[k]->getLength() >= channels[k]->getLength();
+            addable =
+                other.channels[k] != nullptr && other.channels[k]->getLength() >= channels[k]->getLength();
         }
     }
     if (!addable) {

@@ -55,7 +55,8 @@ public:
 
     /// Replaces all slots by `channelCount` new channels of `length` cells, all 0. Channels this buffer made
     /// earlier are deleted: other buffers must no longer hold them.
-    MultiChannelAudioBuffer& init(std::uint32_t length, std::uint32_t channelCount = 2, bool circular = false);
+    MultiChannelAudioBuffer& init(std::uint32_t length, std::uint32_t channelCount = 2,
+                                  bool circular = false);
 
     /// Replaces all slots by one new channel per entry, of that entry's length.
     MultiChannelAudioBuffer& initVariable(const std::vector<std::uint32_t>& lengths, bool circular = false);

@@ -42,7 +42,9 @@ void MusicProcessor::setVersionString(const std::string& text) {
     rebuildID();
 }
 
-void MusicProcessor::rebuildID() { _ID = _name + " " + _versionString; }
+void MusicProcessor::rebuildID() {
+    _ID = _name + " " + _versionString;
+}
 
 // Pins
 
@@ -138,7 +140,9 @@ void MusicProcessor::process(MultiChannelAudioBuffer&, MultiChannelAudioBuffer&,
 
 void MusicProcessor::stopProcessing() {}
 
-void MusicProcessor::uninitialize() { _initializedFlag = false; }
+void MusicProcessor::uninitialize() {
+    _initializedFlag = false;
+}
 
 // Time info
 
@@ -147,14 +151,17 @@ void MusicProcessor::providesTimeInfo() {
     _timeInfo = std::make_unique<TimeInfo>();
 }
 
-void MusicProcessor::consumesTimeInfo() { _isTimeInfoConsumer = true; }
+void MusicProcessor::consumesTimeInfo() {
+    _isTimeInfoConsumer = true;
+}
 
 void MusicProcessor::setTimeInfoProvider(MusicProcessor* provider) {
     if (!_isTimeInfoConsumer) {
         throw MusicProcessorError("Trying to give time info to a processor which does not need it.");
     }
     if (provider != nullptr && !provider->_isTimeInfoProvider) {
-        throw MusicProcessorError("Trying to use a processor to provide time info, but it isn't a time info provider.");
+        throw MusicProcessorError(
+            "Trying to use a processor to provide time info, but it isn't a time info provider.");
     }
     _timeInfoProvider = provider;
 }
@@ -178,7 +185,9 @@ void MusicProcessor::addParameter(std::unique_ptr<Parameter> parameter) {
     _parameterSet.addParameter(std::move(parameter)).addListener(*this);
 }
 
-void MusicProcessor::setParametersToDefaults() { _parameterSet.setToDefaultValues(); }
+void MusicProcessor::setParametersToDefaults() {
+    _parameterSet.setToDefaultValues();
+}
 
 Parameter& MusicProcessor::existingParameter(const std::string& id) const {
     Parameter* parameter = _parameterSet.getParameter(id);
@@ -193,8 +202,8 @@ Kind& MusicProcessor::parameterOfKind(const std::string& id, const char* kindNam
     Parameter& parameter = existingParameter(id);
     auto* typed = dynamic_cast<Kind*>(&parameter);
     if (typed == nullptr) {
-        throw MusicProcessorError("Trying to use the " + parameter.getProperties().getType() + " parameter " + id +
-                                  " with the " + kindName + " accessors.");
+        throw MusicProcessorError("Trying to use the " + parameter.getProperties().getType() + " parameter " +
+                                  id + " with the " + kindName + " accessors.");
     }
     return *typed;
 }

@@ -109,7 +109,9 @@ public:
     /// The parameter with that id, or nullptr.
     Parameter* getParameter(const std::string& id) const { return _parameterSet.getParameter(id); }
     /// The parameter at that place in the order of adding; a bad index raises the set's error.
-    Parameter& getParameterByIndex(std::uint32_t index) const { return _parameterSet.getParameterByIndex(index); }
+    Parameter& getParameterByIndex(std::uint32_t index) const {
+        return _parameterSet.getParameterByIndex(index);
+    }
     /// Every parameter to its default value.
     void setParametersToDefaults();
 
@@ -195,8 +197,7 @@ private:
     static Pin& pinAt(const PinList& pins, std::uint32_t index, const char* message);
     void replacePins(PinList& pins, std::uint32_t& count, std::uint32_t n, std::uint32_t type, bool isInput);
     void rebuildID();
-    template <typename Kind>
-    Kind& parameterOfKind(const std::string& id, const char* kindName) const;
+    template <typename Kind> Kind& parameterOfKind(const std::string& id, const char* kindName) const;
     Parameter& existingParameter(const std::string& id) const;
 
     std::uint32_t _audioSampleRate = 44100;

@@ -26,8 +26,7 @@ public:
 
     /// The id for these arguments (integers, reals, texts). Another number of arguments than placeholders
     /// raises MusicProcessorError "Wrong number of arguments, wanted: " followed by the count.
-    template <typename... Args>
-    std::string operator()(const Args&... args) const {
+    template <typename... Args> std::string operator()(const Args&... args) const {
         return make(std::vector<FormatArgument>{toArgument(args)...});
     }
 
@@ -38,8 +37,7 @@ public:
     static std::uint32_t countPlaceholders(std::string_view pattern);
 
 private:
-    template <typename Arg>
-    static FormatArgument toArgument(const Arg& arg) {
+    template <typename Arg> static FormatArgument toArgument(const Arg& arg) {
         using Plain = std::remove_cvref_t<Arg>;
         if constexpr (std::is_same_v<Plain, FormatArgument>) {
             return arg;

@@ -58,6 +58,8 @@ bool Pin::areConnectable(const Pin& a, const Pin& b) {
     return !input.isConnected(&output) && output._output == nullptr;
 }
 
-bool Pin::areDisconnectable(const Pin& a, const Pin& b) { return a.isConnected(&b); }
+bool Pin::areDisconnectable(const Pin& a, const Pin& b) {
+    return a.isConnected(&b);
+}
 
 } // namespace engine

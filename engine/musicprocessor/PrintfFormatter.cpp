@@ -13,7 +13,9 @@ constexpr std::string_view INTEGER_LETTERS = "diuoxXc";
 constexpr std::string_view REAL_LETTERS = "fFeEgGaA";
 constexpr std::size_t MAX_NUMBER_DIGITS = 4;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Conversion {
     std::string flags;
@@ -36,7 +38,8 @@ Conversion readConversion(std::string_view pattern, std::size_t start) {
     if (at < pattern.size() && pattern[at] == '.') {
         conversion.precision.push_back('.');
         ++at;
-        while (at < pattern.size() && isDigit(pattern[at]) && conversion.precision.size() <= MAX_NUMBER_DIGITS) {
+        while (at < pattern.size() && isDigit(pattern[at]) &&
+               conversion.precision.size() <= MAX_NUMBER_DIGITS) {
             conversion.precision += pattern[at++];
         }
     }
@@ -46,16 +49,16 @@ Conversion readConversion(std::string_view pattern, std::size_t start) {
             break;
         }
     }
-    if (at < pattern.size() && (INTEGER_LETTERS.find(pattern[at]) != std::string_view::npos ||
-                                REAL_LETTERS.find(pattern[at]) != std::string_view::npos || pattern[at] == 's')) {
+    if (at < pattern.size() &&
+        (INTEGER_LETTERS.find(pattern[at]) != std::string_view::npos ||
+         REAL_LETTERS.find(pattern[at]) != std::string_view::npos || pattern[at] == 's')) {
         conversion.letter = pattern[at++];
     }
     conversion.end = at;
     return conversion;
 }
 
-template <typename Value>
-std::string printfOne(const std::string& spec, Value value) {
+template <typename Value> std::string printfOne(const std::string& spec, Value value) {
     const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
     if (size <= 0) {
         return {};
@@ -109,7 +112,8 @@ std::string write(const Conversion& conversion, const FormatArgument* argument) 
     if (letter != 0 && INTEGER_LETTERS.find(letter) != std::string_view::npos && integer != nullptr) {
         return printfOne(spec.append("ll").append(1, letter), static_cast<unsigned long long>(*integer));
     }
-    if (letter != 0 && REAL_LETTERS.find(letter) != std::string_view::npos && (real != nullptr || integer != nullptr)) {
+    if (letter != 0 && REAL_LETTERS.find(letter) != std::string_view::npos &&
+        (real != nullptr || integer != nullptr)) {
         return printfOne(spec.append(1, letter), real != nullptr ? *real : static_cast<double>(*integer));
     }
     return padded(PrintfFormatter::toText(*argument), conversion);

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-SortedEventList::~SortedEventList() { clear(); }
+SortedEventList::~SortedEventList() {
+    clear();
+}
 
 SortedEventList::SortedEventList(SortedEventList&& other) noexcept
     : _head(std::exchange(other._head, nullptr)), _tail(std::exchange(other._tail, nullptr)),
@@ -37,14 +39,16 @@ void SortedEventList::clear() {
 
 void SortedEventList::pushHead(std::unique_ptr<MusicEvent>&& event) {
     if (_head != nullptr && event->time > _head->time) {
-        throw SortedEventListError("Trying to push an event in front of the list but its time is not in order.");
+        throw SortedEventListError(
+            "Trying to push an event in front of the list but its time is not in order.");
     }
     linkBefore(event.release(), _head);
 }
 
 void SortedEventList::pushTail(std::unique_ptr<MusicEvent>&& event) {
     if (_tail != nullptr && event->time < _tail->time) {
-        throw SortedEventListError("Trying to push an event in back of the list but its time is not in order.");
+        throw SortedEventListError(
+            "Trying to push an event in back of the list but its time is not in order.");
     }
     linkAtTail(event.release());
 }

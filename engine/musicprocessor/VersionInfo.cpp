@@ -4,7 +4,9 @@ namespace engine {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Takes up to two digits at `at` (two when there are two) and advances past them; gives how many it took.
 std::size_t takeDigits(std::string_view text, std::size_t& at, std::uint32_t& number) {
@@ -56,7 +58,8 @@ bool matchAt(std::string_view text, std::size_t start, ParsedVersion& version) {
             version.stage = VersionInfo::DEVELOPMENT_STAGE_CANDIDATE;
             at += 2;
         } else if (at < text.size() && (text[at] == 'a' || text[at] == 'b')) {
-            version.stage = text[at] == 'a' ? VersionInfo::DEVELOPMENT_STAGE_ALPHA : VersionInfo::DEVELOPMENT_STAGE_BETA;
+            version.stage =
+                text[at] == 'a' ? VersionInfo::DEVELOPMENT_STAGE_ALPHA : VersionInfo::DEVELOPMENT_STAGE_BETA;
             ++at;
         }
         std::uint32_t stageVersion = 0;
@@ -127,8 +130,8 @@ bool VersionInfo::setFromUint(std::uint32_t packed) {
 }
 
 std::uint32_t VersionInfo::getAsUint() const {
-    return _majorVersion * 10000000 + _minorVersion * 100000 + _bugFixVersion * 1000 + _developmentStage * 100 +
-           _stageVersion;
+    return _majorVersion * 10000000 + _minorVersion * 100000 + _bugFixVersion * 1000 +
+           _developmentStage * 100 + _stageVersion;
 }
 
 std::string VersionInfo::toString() const {

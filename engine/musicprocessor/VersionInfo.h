@@ -59,7 +59,9 @@ public:
     std::string getDevelopmentStageString() const;
 
     /// Equal exactly when the integer forms are equal.
-    friend bool operator==(const VersionInfo& a, const VersionInfo& b) { return a.getAsUint() == b.getAsUint(); }
+    friend bool operator==(const VersionInfo& a, const VersionInfo& b) {
+        return a.getAsUint() == b.getAsUint();
+    }
 
 private:
     std::uint32_t _majorVersion = 1;

@@ -9,8 +9,7 @@ using namespace engine;
 
 namespace {
 
-template <typename T>
-std::vector<T> checkedValues(const DoubleLinkedList<T>& list) {
+template <typename T> std::vector<T> checkedValues(const DoubleLinkedList<T>& list) {
     std::vector<T> values;
     const DoubleLinkedListNode<T>* previous = nullptr;
     for (auto* node = list.getHead(); node != nullptr; node = node->next) {

@@ -1,6 +1,6 @@
+#include "musicprocessor/MultiChannelAudioBuffer.h"
 #include "musicprocessor/AudioChannel.h"
 #include "musicprocessor/AudioDataEvent.h"
-#include "musicprocessor/MultiChannelAudioBuffer.h"
 #include "musicprocessor/MusicProcessorError.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,7 @@ void fill(AudioChannel& channel, const std::vector<double>& with) {
     }
 }
 
-template <typename Call>
-void expectError(Call&& call, const std::string& message) {
+template <typename Call> void expectError(Call&& call, const std::string& message) {
     try {
         call();
         ADD_FAILURE() << "no error raised, expected: " << message;

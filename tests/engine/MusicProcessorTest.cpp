@@ -36,7 +36,9 @@ public:
     using MusicProcessor::setVendor;
     using MusicProcessor::setVersionString;
 
-    void onParameterChange(Parameter& parameter) override { changes.push_back(parameter.getProperties().getID()); }
+    void onParameterChange(Parameter& parameter) override {
+        changes.push_back(parameter.getProperties().getID());
+    }
 
     std::vector<std::string> changes;
 };
@@ -57,13 +59,13 @@ void expectError(const std::function<void()>& call, const std::string& message) 
 }
 
 std::unique_ptr<ParameterProperties> tempo() {
-    return std::make_unique<RealParameterProperties>("/tempo/", "Tempo", "", "", "", "bpm", false, 0, 100, 120,
-                                                     50, 200);
+    return std::make_unique<RealParameterProperties>("/tempo/", "Tempo", "", "", "", "bpm", false, 0, 100,
+                                                     120, 50, 200);
 }
 
 std::unique_ptr<ParameterProperties> numerator() {
-    return std::make_unique<IntegerParameterProperties>("/numerator/", "Numerator", "", "", "", "", false, 0, 4, 3,
-                                                        1, 32);
+    return std::make_unique<IntegerParameterProperties>("/numerator/", "Numerator", "", "", "", "", false, 0,
+                                                        4, 3, 1, 32);
 }
 
 std::unique_ptr<ParameterProperties> loop() {
@@ -71,7 +73,8 @@ std::unique_ptr<ParameterProperties> loop() {
 }
 
 std::unique_ptr<StringParameterProperties> label() {
-    return std::make_unique<StringParameterProperties>("/label/", "Label", "", "", "", false, 0, "first", "none");
+    return std::make_unique<StringParameterProperties>("/label/", "Label", "", "", "", false, 0, "first",
+                                                       "none");
 }
 
 } // namespace
@@ -135,16 +138,20 @@ TEST(MusicProcessorTest, PinsAreNumberedPerKindAndChecked) {
         const char* message;
     };
     const std::vector<Kind> kinds = {
-        {[&] { return processor.getNumberOfAudioInputs(); }, [&](auto i) -> Pin& { return processor.getAudioInputPin(i); },
+        {[&] { return processor.getNumberOfAudioInputs(); },
+         [&](auto i) -> Pin& { return processor.getAudioInputPin(i); },
          [&] { return processor.getAudioInputPins(); }, 2, Pin::AUDIO_PIN, true,
          "Trying to get a nonexisting audio input pin"},
-        {[&] { return processor.getNumberOfAudioOutputs(); }, [&](auto i) -> Pin& { return processor.getAudioOutputPin(i); },
+        {[&] { return processor.getNumberOfAudioOutputs(); },
+         [&](auto i) -> Pin& { return processor.getAudioOutputPin(i); },
          [&] { return processor.getAudioOutputPins(); }, 3, Pin::AUDIO_PIN, false,
          "Trying to get a nonexisting audio output pin"},
-        {[&] { return processor.getNumberOfEventInputs(); }, [&](auto i) -> Pin& { return processor.getEventInputPin(i); },
+        {[&] { return processor.getNumberOfEventInputs(); },
+         [&](auto i) -> Pin& { return processor.getEventInputPin(i); },
          [&] { return processor.getEventInputPins(); }, 1, Pin::EVENT_PIN, true,
          "Trying to get a nonexisting event input pin"},
-        {[&] { return processor.getNumberOfEventOutputs(); }, [&](auto i) -> Pin& { return processor.getEventOutputPin(i); },
+        {[&] { return processor.getNumberOfEventOutputs(); },
+         [&](auto i) -> Pin& { return processor.getEventOutputPin(i); },
          [&] { return processor.getEventOutputPins(); }, 0, Pin::EVENT_PIN, false,
          "Trying to get a nonexisting event output pin"},
     };
@@ -187,7 +194,8 @@ TEST(MusicProcessorTest, FormatIsFixedWhileInitialized) {
     EXPECT_TRUE(processor.initialize());
     EXPECT_TRUE(processor.isInitialized());
     expectError([&] { processor.setAudioBlockSize(256); }, "Setting audio block size after initialization.");
-    expectError([&] { processor.setAudioSampleRate(22050); }, "Setting audio sample rate after initialization.");
+    expectError([&] { processor.setAudioSampleRate(22050); },
+                "Setting audio sample rate after initialization.");
     EXPECT_EQ(processor.getAudioSampleRate(), 48000);
     EXPECT_EQ(processor.getAudioBlockSize(), 8192);
 
@@ -230,7 +238,8 @@ TEST(MusicProcessorTest, ConsumersReadTheProvidersOwnRecord) {
                 "Trying to give time info to a processor which does not need it.");
     expectError([&] { plain.setTimeInfoProvider(&clock); },
                 "Trying to give time info to a processor which does not need it.");
-    expectError([&] { plain.getTimeInfo(); }, "Processors which are not time info consumers may not use time info.");
+    expectError([&] { plain.getTimeInfo(); },
+                "Processors which are not time info consumers may not use time info.");
 }
 
 TEST(MusicProcessorTest, ParametersAreOwnedAndListenedTo) {

@@ -1,6 +1,6 @@
+#include "musicprocessor/ParameterNameMapping.h"
 #include "musicprocessor/MusicProcessor.h"
 #include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/ParameterNameMapping.h"
 #include "musicprocessor/PrintfFormatter.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,8 @@ TEST(ParameterNameMappingTest, PlaceholdersAreCountedAfterRunsOfPercentSigns) {
         std::uint32_t count;
     };
     const std::vector<Case> cases = {
-        {"/tempo/", 0},       {"/voice/%d/", 1},    {"/%s/%d/%f/", 3}, {"/a%%b/", 0},  {"%%", 0},
-        {"%%%d", 0},          {"%d%%", 1},          {"100%", 0},       {"%", 0},       {"%5.2f%%x%s", 2},
-        {"/%/", 1},           {"", 0},
+        {"/tempo/", 0}, {"/voice/%d/", 1}, {"/%s/%d/%f/", 3}, {"/a%%b/", 0},     {"%%", 0},  {"%%%d", 0},
+        {"%d%%", 1},    {"100%", 0},       {"%", 0},          {"%5.2f%%x%s", 2}, {"/%/", 1}, {"", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParameterNameMapping::countPlaceholders(c.pattern), c.count) << c.pattern;
@@ -67,17 +66,17 @@ TEST(ParameterNameMappingTest, ConversionsFormatLikePrintf) {
         {"/%.2f/", {0.125}, "/0.12/"},
         {"/%5.1f/", {2.25}, "/  2.2/"},
         {"/%e/", {1500.0}, "/1.500000e+03/"},
-        {"/%g/", {std::int64_t{3}}, "/3/"},              // an integer where a real is wanted
-        {"/%d/", {0.5}, "/0.5/"},                        // a real where an integer is wanted: its text
-        {"/%d/", {std::string("left")}, "/left/"},       // a text where an integer is wanted
-        {"/%4d/", {std::string("ab")}, "/  ab/"},        // padded to the width
+        {"/%g/", {std::int64_t{3}}, "/3/"},        // an integer where a real is wanted
+        {"/%d/", {0.5}, "/0.5/"},                  // a real where an integer is wanted: its text
+        {"/%d/", {std::string("left")}, "/left/"}, // a text where an integer is wanted
+        {"/%4d/", {std::string("ab")}, "/  ab/"},  // padded to the width
         {"/%s/", {0.1}, "/0.1/"},
         {"/%.2s/", {std::string("abcdef")}, "/ab/"},
         {"/%c/", {std::int64_t{'A'}}, "/A/"},
         {"/%ld/%lld/", {std::int64_t{1}, std::int64_t{2}}, "/1/2/"},
-        {"/%/", {std::int64_t{9}}, "/9/"},               // no conversion letter: the "%" alone is replaced
+        {"/%/", {std::int64_t{9}}, "/9/"}, // no conversion letter: the "%" alone is replaced
         {"/%5q/", {std::int64_t{9}}, "/    9q/"},
-        {"%d%%", {std::int64_t{50}}, "50%%"},            // doubled signs stay as they are
+        {"%d%%", {std::int64_t{50}}, "50%%"}, // doubled signs stay as they are
         {"%d%", {std::int64_t{50}}, "50%"},
         {"/%#d/%#x/", {std::int64_t{5}, std::int64_t{255}}, "/5/0xff/"},
     };

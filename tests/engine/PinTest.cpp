@@ -1,6 +1,6 @@
+#include "musicprocessor/Pin.h"
 #include "musicprocessor/MusicProcessor.h"
 #include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/Pin.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,8 @@ TEST(PinTest, InputFedByTwoOutputsStaysConnectedUntilTheLastLeaves) {
     PinScene::wire(scene.audioOutput, scene.audioInput);
     PinScene::wire(scene.secondAudioOutput, scene.audioInput);
     EXPECT_EQ(scene.audioInput.getNumInputConnections(), 2);
-    EXPECT_EQ(scene.audioInput.getInputs(), (std::vector<Pin*>{&scene.audioOutput, &scene.secondAudioOutput}));
+    EXPECT_EQ(scene.audioInput.getInputs(),
+              (std::vector<Pin*>{&scene.audioOutput, &scene.secondAudioOutput}));
     EXPECT_EQ(scene.audioOutput.getOutput(), &scene.audioInput);
 
     PinScene::unwire(scene.audioOutput, scene.audioInput);

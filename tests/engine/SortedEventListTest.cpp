@@ -1,5 +1,5 @@
-#include "musicprocessor/MusicEventTypes.h"
 #include "musicprocessor/SortedEventList.h"
+#include "musicprocessor/MusicEventTypes.h"
 #include "musicprocessor/SortedEventListError.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,8 @@ TEST(SortedEventListTest, PushTailAcceptsEqualTimeAndRefusesEarlierOne) {
         list.pushTail(std::move(late));
         FAIL() << "no error raised";
     } catch (const SortedEventListError& error) {
-        EXPECT_STREQ(error.what(), "Trying to push an event in back of the list but its time is not in order.");
+        EXPECT_STREQ(error.what(),
+                     "Trying to push an event in back of the list but its time is not in order.");
     }
     ASSERT_EQ(late.get(), raw) << "a failed push leaves the event with the caller";
     EXPECT_EQ(late->next, nullptr);

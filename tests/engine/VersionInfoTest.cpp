@@ -43,11 +43,21 @@ TEST(VersionInfoTest, ReferencePairsParseAndPrintTheSameText) {
         Expected version;
     };
     const std::vector<Case> cases = {
-        {"1.2", {1, 2, 0, FINAL, 1}},       {"1.2.3", {1, 2, 3, FINAL, 1}},    {"1.2.3a", {1, 2, 3, A, 1}},
-        {"1.2.3b", {1, 2, 3, B, 1}},        {"1.2.3rc", {1, 2, 3, RC, 1}},     {"1.2a", {1, 2, 0, A, 1}},
-        {"1.2b", {1, 2, 0, B, 1}},          {"1.2rc", {1, 2, 0, RC, 1}},       {"1.2.3a42", {1, 2, 3, A, 42}},
-        {"1.2.3b42", {1, 2, 3, B, 42}},     {"1.2.3rc42", {1, 2, 3, RC, 42}},  {"1.2a42", {1, 2, 0, A, 42}},
-        {"1.2b42", {1, 2, 0, B, 42}},       {"1.2rc42", {1, 2, 0, RC, 42}},    {"99.99.99", {99, 99, 99, FINAL, 1}},
+        {"1.2", {1, 2, 0, FINAL, 1}},
+        {"1.2.3", {1, 2, 3, FINAL, 1}},
+        {"1.2.3a", {1, 2, 3, A, 1}},
+        {"1.2.3b", {1, 2, 3, B, 1}},
+        {"1.2.3rc", {1, 2, 3, RC, 1}},
+        {"1.2a", {1, 2, 0, A, 1}},
+        {"1.2b", {1, 2, 0, B, 1}},
+        {"1.2rc", {1, 2, 0, RC, 1}},
+        {"1.2.3a42", {1, 2, 3, A, 42}},
+        {"1.2.3b42", {1, 2, 3, B, 42}},
+        {"1.2.3rc42", {1, 2, 3, RC, 42}},
+        {"1.2a42", {1, 2, 0, A, 42}},
+        {"1.2b42", {1, 2, 0, B, 42}},
+        {"1.2rc42", {1, 2, 0, RC, 42}},
+        {"99.99.99", {99, 99, 99, FINAL, 1}},
     };
     for (const auto& c : cases) {
         VersionInfo version;
@@ -86,8 +96,8 @@ TEST(VersionInfoTest, ParsingFindsTheFirstMatchAnywhere) {
 }
 
 TEST(VersionInfoTest, RejectedTextsChangeNothing) {
-    for (const char* text : {"0.0a0", "0.0.0", "0.a0", "1.2.345", "1.2.3a0", "1.2.3rc0", "100.0", "", "1.", ".5",
-                             "abc", "1,2"}) {
+    for (const char* text : {"0.0a0", "0.0.0", "0.a0", "1.2.345", "1.2.3a0", "1.2.3rc0", "100.0", "", "1.",
+                             ".5", "abc", "1,2"}) {
         VersionInfo version;
         ASSERT_TRUE(version.init(7, 8, 9, B, 3));
         EXPECT_FALSE(version.setFromString(text)) << text;
@@ -102,10 +112,10 @@ TEST(VersionInfoTest, InitValidatesEveryField) {
         bool valid;
     };
     const std::vector<Case> cases = {
-        {{1, 0, 0, FINAL, 1}, true},   {{99, 99, 99, FINAL, 1}, true}, {{1, 0, 0, A, 99}, true},
-        {{0, 1, 0, FINAL, 1}, false},  {{100, 0, 0, FINAL, 1}, false}, {{1, 100, 0, FINAL, 1}, false},
-        {{1, 0, 100, FINAL, 1}, false}, {{1, 0, 0, FINAL, 2}, false},  {{1, 0, 0, FINAL, 0}, false},
-        {{1, 0, 0, A, 0}, false},      {{1, 0, 0, RC, 100}, false},    {{1, 0, 0, 4, 1}, false},
+        {{1, 0, 0, FINAL, 1}, true},    {{99, 99, 99, FINAL, 1}, true}, {{1, 0, 0, A, 99}, true},
+        {{0, 1, 0, FINAL, 1}, false},   {{100, 0, 0, FINAL, 1}, false}, {{1, 100, 0, FINAL, 1}, false},
+        {{1, 0, 100, FINAL, 1}, false}, {{1, 0, 0, FINAL, 2}, false},   {{1, 0, 0, FINAL, 0}, false},
+        {{1, 0, 0, A, 0}, false},       {{1, 0, 0, RC, 100}, false},    {{1, 0, 0, 4, 1}, false},
     };
     for (const auto& c : cases) {
         const auto& n = c.numbers;
