@@ -58,24 +58,24 @@ Conversion readConversion(std::string_view pattern, std::size_t start) {
     return conversion;
 }
 
-template <typename Value> std::string printfOne(const std::string& spec, Value value) {
-    const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
+template <typename Value> std::string printfOne(const std::string& directive, Value value) {
+    const int size = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (size <= 0) {
         return {};
     }
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    std::snprintf(text.data(), text.size(), directive.c_str(), value);
     text.resize(static_cast<std::size_t>(size));
     return text;
 }
 
 std::string padded(const std::string& text, const Conversion& conversion) {
-    std::string spec(1, '%');
+    std::string directive(1, '%');
     if (conversion.flags.find('-') != std::string::npos) {
-        spec += '-';
+        directive += '-';
     }
-    spec.append(conversion.width).append(1, 's');
-    return printfOne(spec, text.c_str());
+    directive.append(conversion.width).append(1, 's');
+    return printfOne(directive, text.c_str());
 }
 
 std::string write(const Conversion& conversion, const FormatArgument* argument) {
@@ -93,28 +93,28 @@ std::string write(const Conversion& conversion, const FormatArgument* argument) 
         }
         flags += flag;
     }
-    std::string spec(1, '%');
-    spec.append(flags).append(conversion.width);
+    std::string directive(1, '%');
+    directive.append(flags).append(conversion.width);
     if (letter != 'c') {
-        spec.append(conversion.precision);
+        directive.append(conversion.precision);
     }
     const auto* integer = std::get_if<std::int64_t>(argument);
     const auto* real = std::get_if<double>(argument);
     if (letter == 's') {
-        return printfOne(spec.append(1, 's'), PrintfFormatter::toText(*argument).c_str());
+        return printfOne(directive.append(1, 's'), PrintfFormatter::toText(*argument).c_str());
     }
     if (letter == 'c' && integer != nullptr) {
-        return printfOne(spec.append(1, 'c'), static_cast<int>(*integer));
+        return printfOne(directive.append(1, 'c'), static_cast<int>(*integer));
     }
     if ((letter == 'd' || letter == 'i') && integer != nullptr) {
-        return printfOne(spec.append("lld"), static_cast<long long>(*integer));
+        return printfOne(directive.append("lld"), static_cast<long long>(*integer));
     }
     if (letter != 0 && INTEGER_LETTERS.find(letter) != std::string_view::npos && integer != nullptr) {
-        return printfOne(spec.append("ll").append(1, letter), static_cast<unsigned long long>(*integer));
+        return printfOne(directive.append("ll").append(1, letter), static_cast<unsigned long long>(*integer));
     }
     if (letter != 0 && REAL_LETTERS.find(letter) != std::string_view::npos &&
         (real != nullptr || integer != nullptr)) {
-        return printfOne(spec.append(1, letter), real != nullptr ? *real : static_cast<double>(*integer));
+        return printfOne(directive.append(1, letter), real != nullptr ? *real : static_cast<double>(*integer));
     }
     return padded(PrintfFormatter::toText(*argument), conversion);
 }
