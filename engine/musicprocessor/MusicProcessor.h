@@ -10,9 +10,11 @@
 #include "musicprocessor/parameters/Parameter.h"
 #include "musicprocessor/parameters/ParameterProperties.h"
 #include "musicprocessor/parameters/ParameterSet.h"
+#include "serialization/ISerializable.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,7 @@ namespace engine {
 /// owns and listens to. A concrete processor sets all of this up in its constructor and overrides
 /// `process` (and `onParameterChange` where it reacts to its own parameters). Every failure raises
 /// MusicProcessorError and leaves the processor as it was.
-class MusicProcessor : public IParameterChangeListener {
+class MusicProcessor : public IParameterChangeListener, public ISerializable {
 public:
     ~MusicProcessor() override = default;
     MusicProcessor(const MusicProcessor&) = delete;
@@ -150,6 +152,20 @@ public:
     /// Called after any of this processor's own parameters changed value, also when the processor changed
     /// it itself; the base does nothing.
     void onParameterChange(Parameter& parameter) override;
+
+    // XML form (MusicProcessorXml.cpp)
+
+    /// The MusicProcessor element: the ID, the version's integer form and the saved parameters.
+    XmlElement serializeToXML() const final;
+    /// Reads an element written by a processor of the same ID and version into a fresh set, then loads
+    /// its values. Another ID or version, or a missing child, raises MusicProcessorError and changes
+    /// nothing.
+    void unserializeFromXML(const XmlElement& element) final;
+    /// Takes over the values of the saved parameters with the same ids from a set saved by the given
+    /// version (none when it did not decode). Another version raises "Trying to automatically load
+    /// parameter set into a different version!"; a set that lacks a saved id or holds it as another
+    /// kind raises ParameterSet::load's error before any value is copied.
+    void loadParameterSet(const ParameterSet& set, const std::optional<VersionInfo>& version);
 
     /// An id maker for a pattern with printf-style placeholders; see ParameterNameMapping.
     static ParameterNameMapping createParameterNameMapping(std::string_view pattern);
