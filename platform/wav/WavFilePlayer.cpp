@@ -11,11 +11,6 @@ WavFilePlayer::WavFilePlayer(SoundOutput& output, QObject* parent) : QObject(par
     });
 }
 
-WavFilePlayer::~WavFilePlayer() {
-    for (const std::uint64_t channel : _channels)
-        _output.stop(channel);
-}
-
 SharedPcm WavFilePlayer::decode(const QByteArray& wav) {
     const WavData data = WavData::parse(wav);
     auto pcm = std::make_shared<PcmBuffer>();

@@ -13,7 +13,8 @@ namespace platform {
 
 /// Plays wave files held in memory through the live sound output: decode() turns a whole RIFF/WAVE file
 /// into a playable sound at once; play() mixes it from its first frame at half amplitude on each side and
-/// answers its channel; soundComplete() is sent once per channel when its last frame has been mixed.
+/// answers its channel; soundComplete() is sent once per channel when its last frame has been mixed. A
+/// channel sounds on to its end (or its stop) even when the player that started it is gone.
 class WavFilePlayer : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +23,6 @@ public:
 
     /// `output` is borrowed and must outlive the player.
     explicit WavFilePlayer(SoundOutput& output, QObject* parent = nullptr);
-    ~WavFilePlayer() override;
 
     /// The frames of a 16-bit stereo 44100 Hz RIFF/WAVE file. Throws WavFormatError (with a sentence for
     /// the user) for anything else.

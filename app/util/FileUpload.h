@@ -1,0 +1,68 @@
+#pragma once
+
+#include "events/EventDispatcher.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace platform {
+class MultipartUpload;
+}
+
+namespace app {
+
+class ProgressDisplayPopup;
+
+/// Sends one saved recording to the sharing server and reports the name the server stored it under, in a
+/// FileUploadedEvent. Shows its progress popup while the file goes out; failures end in an alert. One
+/// instance serves one upload.
+class FileUpload : public EventDispatcher {
+    Q_OBJECT
+public:
+    static inline const QString UPLOAD_PATH = QStringLiteral("/dorovizeZirud/tackupload.cfm");
+    static inline const QString CONNECTIVITY_MESSAGE =
+        QStringLiteral("There was a connectivity problem. Please check settings.");
+
+    /// Uploads to the server at `serverUrl` (scheme, host and port). `network` is borrowed; without one the
+    /// upload makes its own.
+    explicit FileUpload(QUrl serverUrl, QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+    ~FileUpload() override;
+
+    /// Opens `progressDisplay` (taken over) over `view` and starts sending the file at `filePath`, with
+    /// `fileName` (the user's name, without extension) as its title. Called once; later calls do nothing.
+    void init(ProgressDisplayPopup* progressDisplay, QObject* view, const QString& filePath, const QString& fileName);
+    /// Stops the transfer, sets the popup's action to "Upload cancelled" and removes it.
+    void cancelUpload();
+
+    /// The upload page on the server.
+    QUrl uploadUrl() const;
+    /// The stored name in a server's answer, or nothing when the answer is not a success ("OK" first).
+    static std::optional<QString> storedNameFrom(const QString& answer);
+
+    ProgressDisplayPopup* progressDisplay() const { return _progressDisplay; }
+    const QString& filePath() const { return _filePath; }
+    const QString& fileName() const { return _fileName; }
+
+private:
+    void onOpened();
+    void onProgress(qint64 sent, qint64 total);
+    void onCompleted();
+    void onAnswer(const QString& text);
+    void onIoError(const QString& text);
+    void removePopup();
+
+    QUrl _serverUrl;
+    platform::MultipartUpload* _transfer;
+    QPointer<ProgressDisplayPopup> _progressDisplay;
+    QPointer<QObject> _view;
+    QString _filePath;
+    QString _fileName;
+    bool _started = false;
+};
+
+} // namespace app

@@ -1,0 +1,64 @@
+import QtQuick
+import TackPiano
+
+// The flat dark panel every popup is drawn on: 666 by 300 layout units with its header picture on top.
+// The popup's content goes in `content`, below the header.
+FocusScope {
+    id: frame
+    property Popup popup
+    property url headerImage
+    default property alias content: body.data
+    readonly property real s: Style.s
+    readonly property real headerHeight: 72 * s
+
+    width: (popup ? popup.popupWidth : 666) * s
+    height: (popup ? popup.popupHeight : 300) * s
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: popup ? popup.accessibleTitle : ""
+    Accessible.description: popup ? popup.accessibleDescription : ""
+
+    Rectangle {
+        anchors.fill: parent
+        color: Style.chromeColor
+        radius: 10 * frame.s
+        border.color: Style.chromeLine
+        border.width: Math.max(1, 2 * frame.s)
+    }
+    Image {
+        id: topBackground
+        source: frame.headerImage
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.topMargin: 6 * frame.s
+        anchors.leftMargin: 14 * frame.s
+        height: frame.headerHeight - 12 * frame.s
+        width: height
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        sourceSize.height: height * 2
+        Accessible.ignored: true
+    }
+    Text {
+        anchors.left: topBackground.right
+        anchors.leftMargin: 12 * frame.s
+        anchors.verticalCenter: topBackground.verticalCenter
+        text: frame.popup ? frame.popup.accessibleTitle : ""
+        color: Style.cream
+        font.family: Style.robotoBold
+        font.bold: true
+        font.pixelSize: 30 * frame.s
+        Accessible.ignored: true
+    }
+    Rectangle {
+        y: frame.headerHeight
+        width: parent.width
+        height: Math.max(1, 2 * frame.s)
+        color: Style.chromeLine
+    }
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.topMargin: frame.headerHeight
+    }
+}

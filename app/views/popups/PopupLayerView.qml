@@ -1,0 +1,64 @@
+import QtQuick
+import TackPiano
+
+// The popup layer over the whole window: every open popup centred, the latest on top. Beneath the
+// topmost modal popup a dimmed sheet takes all input. Escape goes to the topmost popup; the topmost popup
+// takes the keyboard focus when it opens.
+Item {
+    id: root
+    anchors.fill: parent
+    readonly property bool active: PopupLayer.count > 0
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.active
+        context: Qt.ApplicationShortcut
+        onActivated: PopupLayer.escape()
+    }
+
+    Repeater {
+        id: repeater
+        model: PopupLayer
+        delegate: Item {
+            id: slot
+            required property var popup
+            required property bool modal
+            required property int index
+            anchors.fill: root
+            z: index
+
+            // Input to everything beneath the topmost modal popup is blocked; clicks outside it do nothing.
+            Rectangle {
+                anchors.fill: parent
+                visible: slot.index === PopupLayer.topmostModalIndex
+                color: "#99000000"
+                MouseArea {
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.AllButtons
+                    onWheel: (wheel) => { wheel.accepted = true }
+                }
+            }
+
+            Loader {
+                id: loader
+                source: slot.popup ? Qt.resolvedUrl(slot.popup.viewName) : ""
+                x: Math.round((root.width - width) / 2)
+                y: slot.popup && slot.popup.verticalPosition !== undefined && slot.popup.verticalPosition >= 0
+                   ? slot.popup.verticalPosition * Style.s
+                   : Math.round((root.height - height) / 2)
+                focus: slot.index === repeater.count - 1
+                onLoaded: {
+                    item.popup = slot.popup
+                    if (slot.index === repeater.count - 1)
+                        item.forceActiveFocus()
+                }
+                // A popup's own frame eats clicks so they do not fall through to the screen.
+                MouseArea {
+                    anchors.fill: parent
+                    z: -1
+                }
+            }
+        }
+    }
+}

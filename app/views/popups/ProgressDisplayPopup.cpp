@@ -1,0 +1,47 @@
+#include "views/popups/ProgressDisplayPopup.h"
+
+#include <cmath>
+#include <limits>
+
+namespace app {
+
+ProgressDisplayPopup::ProgressDisplayPopup(QObject* parent)
+    : Popup(QStringLiteral("ProgressDisplayPopupView.qml"), parent) {}
+
+void ProgressDisplayPopup::setAction(const QString& action) {
+    if (action == _action)
+        return;
+    _action = action;
+    emit actionChanged();
+    emit accessibleTextChanged();
+}
+
+void ProgressDisplayPopup::setPct(int pct) {
+    if (pct == _pct)
+        return;
+    _pct = pct;
+    emit pctChanged();
+    emit accessibleTextChanged();
+}
+
+int ProgressDisplayPopup::percentOf(double current, double total) {
+    const double quotient = current / total * 100.0;
+    if (!std::isfinite(quotient))
+        return 0;
+    const double cut = std::trunc(quotient);
+    if (cut >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (cut <= std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(cut);
+}
+
+void ProgressDisplayPopup::setProgress(double current, double total) { setPct(percentOf(current, total)); }
+
+QString ProgressDisplayPopup::accessibleTitle() const {
+    return _action.isEmpty() ? QStringLiteral("Working") : _action;
+}
+
+QString ProgressDisplayPopup::accessibleDescription() const { return QStringLiteral("%1 percent").arg(_pct); }
+
+} // namespace app

@@ -1,0 +1,56 @@
+import QtQuick
+import TackPiano
+
+// Draws a ProgressDisplayPopup: the action's name and a bar filled to `pct`, with the number beside it.
+PopupFrame {
+    id: view
+    headerImage: Icons.topBackgroundNoTitle
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: popup ? popup.action + ", " + popup.pct + " percent" : ""
+
+    Column {
+        id: mainGroup
+        anchors.centerIn: parent
+        width: parent.width - 80 * view.s
+        spacing: 24 * view.s
+
+        Text {
+            width: parent.width
+            text: view.popup ? view.popup.action : ""
+            color: Style.cream
+            font.family: Style.robotoRegular
+            font.pixelSize: 34 * view.s
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+        }
+        Row {
+            width: parent.width
+            spacing: 16 * view.s
+            Rectangle {
+                id: bar
+                width: parent.width - percent.width - parent.spacing
+                height: 28 * view.s
+                radius: height / 2
+                color: Style.background
+                border.color: Style.chromeLine
+                border.width: Math.max(1, 2 * view.s)
+                Rectangle {
+                    height: parent.height
+                    radius: parent.radius
+                    color: Style.highlight
+                    width: parent.width * Math.max(0, Math.min(100, view.popup ? view.popup.pct : 0)) / 100
+                }
+            }
+            Text {
+                id: percent
+                width: 90 * view.s
+                anchors.verticalCenter: bar.verticalCenter
+                text: (view.popup ? view.popup.pct : 0) + " %"
+                color: Style.cream
+                font.family: Style.robotoRegular
+                font.pixelSize: 26 * view.s
+                horizontalAlignment: Text.AlignRight
+            }
+        }
+    }
+}

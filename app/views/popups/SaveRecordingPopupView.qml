@@ -1,0 +1,112 @@
+import QtQuick
+import TackPiano
+
+// Draws a SaveRecordingPopup: the close button, the name field and the row of buttons. The name field
+// starts with the keyboard focus; Tab goes name, play, save, save and share, close.
+PopupFrame {
+    id: view
+    headerImage: popup ? popup.topBackground : ""
+
+    Connections {
+        target: view.popup
+        function onKeyboardFocusCleared() {
+            if (fileNameTextInput.activeFocus) {
+                fileNameTextInput.focus = false
+                view.forceActiveFocus()
+            }
+        }
+    }
+
+    ImageButtonView {
+        id: closeButton
+        objectName: "closeButton"
+        parent: view
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10 * view.s
+        width: 56 * view.s
+        height: 56 * view.s
+        button: view.popup ? view.popup.closeButton : null
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 24 * view.s
+        spacing: 18 * view.s
+
+        Rectangle {
+            width: parent.width
+            height: 64 * view.s
+            radius: 8 * view.s
+            color: Style.background
+            border.color: fileNameTextInput.activeFocus ? Style.focusRing : Style.chromeLine
+            border.width: Math.max(1, 2 * view.s)
+
+            TextInput {
+                id: fileNameTextInput
+                objectName: "fileNameTextInput"
+                anchors.fill: parent
+                anchors.leftMargin: 16 * view.s
+                anchors.rightMargin: 16 * view.s
+                verticalAlignment: TextInput.AlignVCenter
+                color: Style.cream
+                selectionColor: Style.highlight
+                font.family: Style.robotoRegular
+                font.pixelSize: 30 * view.s
+                clip: true
+                focus: true
+                activeFocusOnTab: true
+                text: view.popup ? view.popup.fileNameText : ""
+                onTextEdited: if (view.popup) view.popup.fileNameText = text
+                onActiveFocusChanged: {
+                    if (!view.popup)
+                        return
+                    if (activeFocus && Qt.inputMethod.visible)
+                        view.popup.softKeyboardActivated(view.y / view.s)
+                    if (!activeFocus)
+                        view.popup.fileNameFocusOut()
+                }
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Name of the recording"
+                Accessible.description: "The file is saved under this name, with .mp3"
+
+                Text {
+                    anchors.fill: parent
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Name your recording"
+                    color: Style.inkMuted
+                    font: fileNameTextInput.font
+                    visible: !fileNameTextInput.text && !fileNameTextInput.activeFocus
+                    Accessible.ignored: true
+                }
+            }
+            Connections {
+                target: Qt.inputMethod
+                function onVisibleChanged() {
+                    if (!view.popup || !fileNameTextInput.activeFocus)
+                        return
+                    if (Qt.inputMethod.visible)
+                        view.popup.softKeyboardActivated(view.y / view.s)
+                    else
+                        view.popup.softKeyboardDeactivated()
+                }
+            }
+        }
+
+        Row {
+            id: buttonGroup
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 20 * view.s
+            Repeater {
+                model: view.popup ? view.popup.buttonGroup : []
+                ImageButtonView {
+                    objectName: modelData === view.popup.playButton ? "playButton"
+                              : modelData === view.popup.saveButton ? "saveButton" : "saveAndShareButton"
+                    width: view.popup.buttonWidth * view.s
+                    height: 96 * view.s
+                    button: modelData
+                }
+            }
+        }
+    }
+}

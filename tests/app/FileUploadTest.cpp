@@ -1,0 +1,156 @@
+// The upload of a saved recording: its progress popup, the server's answer and every failure, against a
+// small HTTP server on loopback.
+#include "events/FileUploadedEvent.h"
+#include "util/FileUpload.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/PopupLayer.h"
+#include "views/popups/ProgressDisplayPopup.h"
+
+#include "../support/LoopbackHttpServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace app;
+using testsupport::LoopbackHttpServer;
+
+namespace {
+
+class FileUploadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.filePath("Morning.mp3");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(200 * 1024, 'm'));
+    }
+    void TearDown() override {
+        for (Popup* p : PopupLayer::instance().popups())
+            PopupLayer::instance().removePopup(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList alerts() const {
+        QStringList texts;
+        for (Popup* p : PopupLayer::instance().popups())
+            if (auto* alert = qobject_cast<AlertPopup*>(p))
+                texts << alert->message();
+        return texts;
+    }
+
+    /// Runs one upload to the server; answers the stored names reported.
+    QStringList upload(const QUrl& server, QStringList* actions = nullptr) {
+        FileUpload upload(server);
+        auto* popup = new ProgressDisplayPopup;
+        QStringList names;
+        bool popupGone = false;
+        QObject::connect(popup, &ProgressDisplayPopup::actionChanged, [&] {
+            if (actions && (actions->isEmpty() || actions->last() != popup->action()))
+                actions->append(popup->action());
+        });
+        QObject context;
+        QObject::connect(&PopupLayer::instance(), &PopupLayer::popupsChanged, &context, [&] {
+            popupGone = popupGone || !PopupLayer::instance().contains(popup);
+        });
+        upload.addEventListener(FileUploadedEvent::FILEUPLOADED, [&](const Event& e) {
+            EXPECT_TRUE(popupGone) << "the popup is gone before the name is reported";
+            names << static_cast<const FileUploadedEvent&>(e).fileName;
+        });
+        upload.init(popup, &screen, path, "Morning");
+        EXPECT_TRUE(PopupLayer::instance().contains(popup));
+        EXPECT_FALSE(PopupLayer::instance().isModal(popup));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return popupGone && (!names.isEmpty() || !alerts().isEmpty() || settled()); }, 5000));
+        QTest::qWait(20);
+        return names;
+    }
+    bool settled() const { return _settled; }
+
+    QTemporaryDir dir;
+    QString path;
+    QObject screen;
+    bool _settled = false;
+};
+
+TEST_F(FileUploadTest, TheServersAnswerDecidesTheStoredName) {
+    struct Case {
+        QByteArray answer;
+        QStringList names;
+        QStringList alerts;
+    };
+    const Case cases[] = {
+        {"OKMorning_2", {"Morning_2"}, {}},
+        {"OK", {""}, {}},
+        {"OK  two words\n", {"two words"}, {}},
+        {"ok Morning", {}, {"Error"}},
+        {"O", {}, {"Error"}},
+        {"Error: no file", {}, {"Error"}},
+    };
+    LoopbackHttpServer server;
+    for (const Case& c : cases) {
+        server.respond = [&](const auto&) { return LoopbackHttpServer::Response{200, c.answer, {}}; };
+        EXPECT_EQ(upload(server.url()), c.names) << c.answer.constData();
+        EXPECT_EQ(alerts(), c.alerts) << c.answer.constData();
+        TearDown();
+    }
+    const auto& request = server.requests.first();
+    EXPECT_EQ(request.path, "/dorovizeZirud/tackupload.cfm");
+    EXPECT_TRUE(request.body.contains("name=\"title\"\r\n\r\nMorning\r\n"));
+    EXPECT_TRUE(request.body.contains("filename=\"Morning.mp3\""));
+}
+
+TEST_F(FileUploadTest, ThePopupShowsUploadingThenUploadCompleteAndGoes) {
+    LoopbackHttpServer server;
+    server.respond = [](const auto&) { return LoopbackHttpServer::Response{200, "OKx", {}}; };
+    QStringList actions;
+    upload(server.url(), &actions);
+    EXPECT_EQ(actions, (QStringList{"Uploading", "Upload complete"}));
+}
+
+TEST_F(FileUploadTest, AnEmptyAnswerEndsQuietlyAfterThePopupHasGone) {
+    LoopbackHttpServer server;
+    server.respond = [](const auto&) { return LoopbackHttpServer::Response{200, "", {}}; };
+    _settled = true;
+    EXPECT_TRUE(upload(server.url()).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_EQ(PopupLayer::instance().count(), 0);
+}
+
+TEST_F(FileUploadTest, NoServerOrAnErrorStatusGivesTheConnectivityAlertAndCancels) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+    probe.close();
+    LoopbackHttpServer failing;
+    failing.respond = [](const auto&) { return LoopbackHttpServer::Response{503, "OK", {}}; };
+    for (const QUrl& server : {closed, failing.url()}) {
+        QStringList actions;
+        EXPECT_TRUE(upload(server, &actions).isEmpty());
+        EXPECT_EQ(alerts(), QStringList{"There was a connectivity problem. Please check settings."});
+        EXPECT_EQ(actions.last(), "Upload cancelled");
+        EXPECT_TRUE(QFile::exists(path)) << "the saved file stays";
+        TearDown();
+    }
+}
+
+TEST(FileUploadProgress, FiftyBytesOfTwoHundredShowTwentyFivePercent) {
+    ProgressDisplayPopup popup;
+    popup.setProgress(50, 200);
+    EXPECT_EQ(popup.pct(), 25);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,159 @@
+// The popups as drawn: the layer shows each popup centred with its controls, a modal popup blocks the
+// screen beneath, the mouse and Escape reach the popup objects, and the screen reader gets titles.
+#include "events/SaveEvent.h"
+#include "util/Alert.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/PopupLayer.h"
+#include "views/popups/ProgressDisplayPopup.h"
+#include "views/popups/SaveRecordingPopup.h"
+
+#include "audio/SoundOutput.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QAccessible>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
+
+using namespace app;
+
+namespace {
+
+class PopupViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent scene(&engine);
+        scene.setData("import QtQuick\nimport QtQuick.Window\nimport TackPiano\n"
+                      "Window { width: 1000; height: 700; visible: true; color: Style.background\n"
+                      "  PopupLayerView {} }",
+                      QUrl("qrc:/scene.qml"));
+        window.reset(qobject_cast<QQuickWindow*>(scene.create()));
+        ASSERT_TRUE(window) << scene.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        for (Popup* p : PopupLayer::instance().popups())
+            PopupLayer::instance().removePopup(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Items made by repeaters and loaders are visual children, not always object children: walk the items.
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QString::fromLatin1(name)); }
+    QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
+    void saveScreenshot(const QString& name) {
+        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
+            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QObject screen;
+};
+
+TEST_F(PopupViewsTest, AnAlertIsDrawnCentredAndClosesOnThePressOfOk) {
+    Alert::show(&screen, "An internet connection is required in order to share.");
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ok = find("okButton")) != nullptr && ok->width() > 0; }, 3000));
+    QQuickItem* frame = ok->parentItem();
+    while (frame && frame->property("popup").isNull())
+        frame = frame->parentItem();
+    ASSERT_NE(frame, nullptr);
+    const QPointF topLeft = frame->mapToScene({0, 0});
+    EXPECT_NEAR(topLeft.x() + frame->width() / 2, 500, 1);
+    EXPECT_NEAR(topLeft.y() + frame->height() / 2, 350, 1);
+    saveScreenshot("alert.png");
+    const QPoint okCentre = centreOf(ok);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, okCentre);
+    EXPECT_EQ(PopupLayer::instance().count(), 0) << "the press alone closes the alert";
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, okCentre);
+}
+
+TEST_F(PopupViewsTest, EscapeClosesTheTopmostPopupAsItsOwnButtonWould) {
+    platform::SoundOutput output(platform::SoundOutput::Backend::Manual);
+    SaveRecordingPopup dialog(output, {true, ""});
+    QStringList events;
+    dialog.addEventListener(SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW, [&](const Event& e) { events << e.type(); });
+    PopupLayer::instance().addPopup(&dialog, &screen, true);
+    Alert::show(&screen, "Error: disk full");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 3000));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(PopupLayer::instance().popups(), (QList<Popup*>{&dialog})) << "first the alert goes";
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(events, QStringList{"closeSaveRecordingView"}) << "then the dialog asks to close";
+}
+
+TEST_F(PopupViewsTest, TheSaveDialogTakesTypingAndItsButtonsWork) {
+    platform::SoundOutput output(platform::SoundOutput::Backend::Manual);
+    SaveRecordingPopup dialog(output, {true, ""});
+    QStringList names;
+    dialog.addEventListener("save_file", [&](const Event& e) { names << static_cast<const SaveEvent&>(e).fileName; });
+    PopupLayer::instance().addPopup(&dialog, &screen, true);
+    QQuickItem* input = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000))
+        << "the name field has the keyboard focus when the dialog opens";
+    for (const char c : std::string("Morning tune"))
+        QTest::keyClick(window.get(), c);
+    EXPECT_EQ(dialog.fileNameText(), "Morning tune");
+    saveScreenshot("save-dialog.png");
+    QQuickItem* save = find("saveButton");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(save));
+    EXPECT_EQ(names, QStringList{"Morning tune"});
+    EXPECT_FALSE(input->hasActiveFocus()) << "the keyboard focus leaves the name field";
+
+    // Tab goes from the name field through the buttons.
+    input->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(find("playButton")->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(save->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(names.size(), 2) << "Space presses the focused button";
+}
+
+TEST_F(PopupViewsTest, AProgressPopupShowsItsActionAndPercentage) {
+    ProgressDisplayPopup progress;
+    progress.setAction("Converting to mp3");
+    progress.setPct(42);
+    PopupLayer::instance().addPopup(&progress, &screen, false);
+    QTest::qWait(50);
+    const QImage shot = window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    saveScreenshot("progress.png");
+    // The bar's filled part is drawn in the highlight colour.
+    int highlight = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            if (qAbs(qRed(shot.pixel(x, y)) - 0xde) < 8 && qAbs(qGreen(shot.pixel(x, y)) - 0x6b) < 8)
+                ++highlight;
+    EXPECT_GT(highlight, 100);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
