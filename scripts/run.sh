@@ -13,6 +13,12 @@ if [[ -x $bin/tackshare ]]; then
   "$bin/tackshare" --host 127.0.0.1 --port "$port" --data "$root/server/data" &
   server_pid=$!
   trap '[[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null' EXIT
+  # The app checks that the server answers before it shares: wait (at most 5 s) until it does.
+  for _ in $(seq 50); do
+    curl -fsS -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "run: the sharing server did not start" >&2; break; }
+    sleep 0.1
+  done
   echo "run: sharing server on http://127.0.0.1:$port/ (data in server/data)"
 fi
 

@@ -125,7 +125,8 @@ void RecordingStore::sweep() {
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(_tmpDir, ec)) fs::remove(entry.path(), ec);
 
-    // A stop between the rename into media/ and the row leaves a file no one can reach: remove it.
+    // A stop between the rename into media/ and the row leaves a file no one can reach. It is set aside in
+    // orphaned/ rather than removed, so a lost or replaced database never costs the recordings themselves.
     std::set<std::string> known;
     {
         sqlite3_stmt *raw = nullptr;
@@ -137,8 +138,12 @@ void RecordingStore::sweep() {
     }
     for (const auto &entry : fs::directory_iterator(_mediaDir, ec)) {
         const fs::path &p = entry.path();
-        if (p.extension() == ".mp3" && StoredName::isWellFormed(p.stem().string()) && !known.count(p.stem().string()))
-            fs::remove(p, ec);
+        if (p.extension() != ".mp3" || !StoredName::isWellFormed(p.stem().string()) || known.count(p.stem().string()))
+            continue;
+        const fs::path orphaned = _dataDir / "orphaned";
+        makeFolder(orphaned);
+        fs::rename(p, orphaned / p.filename(), ec);
+        std::fprintf(stderr, "tackshare: no record names %s; moved it to %s\n", p.c_str(), orphaned.c_str());
     }
 }
 

@@ -26,8 +26,8 @@ struct Recording {
     std::int64_t createdAtMs = 0; ///< milliseconds since 1970 (UTC)
 };
 
-/// The data folder: the SQLite database of recordings, the media/ folder of their files and a tmp/ folder
-/// for uploads in progress. A recording is visible only once its file is complete under its final name and
+/// The data folder: the SQLite database of recordings (tackshare.sqlite3), the media/ folder of their files
+/// and a tmp/ folder for uploads in progress. A recording is visible only once its file is complete under its final name and
 /// its row is written; an upload that fails leaves nothing behind. Safe to use from many threads.
 class RecordingStore {
 public:
@@ -52,8 +52,8 @@ public:
         std::uint64_t _size = 0;
     };
 
-    /// Opens (and if needed creates) the store in `dataDir`, removes what interrupted uploads left and
-    /// files that no row names. Throws StoreError.
+    /// Opens (and if needed creates) the store in `dataDir`, removes what interrupted uploads left in tmp/
+    /// and moves files of media/ that no row names to orphaned/. Throws StoreError.
     explicit RecordingStore(const std::filesystem::path &dataDir);
     ~RecordingStore();
     RecordingStore(const RecordingStore &) = delete;

@@ -1,6 +1,7 @@
 #include "ShareServer.h"
 
 #include "ByteRange.h"
+#include "HttpServer.h"
 #include "Mp3Sniffer.h"
 #include "MultipartParser.h"
 #include "Pages.h"
@@ -33,18 +34,14 @@ constexpr const char *FORM_TYPE_HEADER = "X-Tackshare-Form-Type";
 // Room for the title, the part headers and the boundaries around the file.
 constexpr std::size_t FORM_OVERHEAD_BYTES = 64 * 1024;
 constexpr std::size_t OTHER_FIELDS_MAX_BYTES = 16 * 1024;
+// The body any other request may carry (none of them reads one).
+constexpr std::size_t OTHER_BODY_MAX_BYTES = 64 * 1024;
 
 void refuse(httplib::Response &res, int status, const std::string &why) {
     res.status = status;
     res.set_content("Error: " + why + "\n", "text/plain; charset=utf-8");
 }
 
-/// The library listens with a queue of 5 waiting connections; with one request a connection, bursts of
-/// clients would see their connection attempts dropped and retried a second later.
-class HttpServer : public httplib::Server {
-public:
-    bool widenBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
-};
 constexpr int LISTEN_BACKLOG = 1024;
 
 /// The request's Content-Length, if it sent one that is a number.
@@ -133,18 +130,19 @@ std::optional<std::string> ShareServer::titleProblem(std::string_view title, std
 }
 
 ShareServer::ShareServer(ServerConfig config, RecordingStore &store)
-    : _config(std::move(config)), _store(store), _http(std::make_unique<HttpServer>()) {
+    : _config(std::move(config)), _store(store) {
+    HttpServer::Limits limits;
+    limits.silence = _config.readTimeout;
+    limits.headTime = _config.readTimeout;
+    // A little past the upload's own limit, so that a client still sending hears why it was stopped.
+    limits.bodyTime = _config.uploadTimeout + std::chrono::seconds(2);
+    limits.bodyBytes = OTHER_BODY_MAX_BYTES;
+    _http = std::make_unique<HttpServer>(limits);
     if (_config.threads == 0)
         _config.threads = std::max<std::size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t threads = _config.threads;
     _http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
-    const auto readTimeout = _config.readTimeout.count();
-    _http->set_read_timeout(readTimeout, 0);
-    _http->set_write_timeout(readTimeout, 0);
-    // One request a connection: an idle kept-alive connection would hold a request thread, and a refused
-    // upload's unread body must never be read as the next request.
-    _http->set_keep_alive_max_count(1);
     _http->set_payload_max_length(_config.maxUploadBytes + FORM_OVERHEAD_BYTES);
     _http->set_default_headers({
         {"X-Content-Type-Options", "nosniff"},
@@ -163,12 +161,14 @@ ShareServer::ShareServer(ServerConfig config, RecordingStore &store)
         return 100;
     });
 
-    _http->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+    _http->set_pre_routing_handler([bodyLimit](const httplib::Request &req, httplib::Response &) {
         // The request object is the library's own non-const one; it is handed to handlers as const only.
         auto &own = const_cast<httplib::Request &>(req);
         // Ranges are served by handleMedia alone; left here, the library would cut every answer again.
         own.ranges.clear();
-        if (req.method == "POST" && req.path == UPLOAD_PATH) {
+        const bool upload = req.method == "POST" && req.path == UPLOAD_PATH;
+        HttpServer::headersRead(upload ? bodyLimit : OTHER_BODY_MAX_BYTES);
+        if (upload) {
             std::string type = req.get_header_value("Content-Type");
             own.headers.erase("Content-Type");
             own.headers.erase(FORM_TYPE_HEADER);
@@ -223,7 +223,7 @@ int ShareServer::bind() {
     } else if (!_http->bind_to_port(_config.host, port)) {
         throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
     }
-    if (!static_cast<HttpServer &>(*_http).widenBacklog(LISTEN_BACKLOG))
+    if (!_http->widenBacklog(LISTEN_BACKLOG))
         throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
     return port;
 }

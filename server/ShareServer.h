@@ -10,13 +10,14 @@
 #include <string_view>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 class ContentReader;
 } // namespace httplib
 
 namespace server {
+
+class HttpServer;
 
 /// The HTTP side of the sharing server: the home page, the upload page, the share page and the media files.
 class ShareServer {
@@ -47,7 +48,7 @@ private:
 
     ServerConfig _config;
     RecordingStore &_store;
-    std::unique_ptr<httplib::Server> _http;
+    std::unique_ptr<HttpServer> _http;
     std::mutex _logMutex;
 };
 

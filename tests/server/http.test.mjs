@@ -120,6 +120,11 @@ test('bad uploads are refused with an error and leave no file behind', async () 
       return upload('empty', path.join(work, 'empty.mp3'));
     }, 415],
     ['an oversize file', () => upload('big', big), 413],
+    ['an oversize file sent without waiting for 100-continue', () => {
+      const body = multipart('XyZ', [{ name: 'title', data: 'big' },
+        { name: 'file', filename: 'big.mp3', data: readFileSync(big) }]);
+      return post(server.port, UPLOAD_PATH, 'multipart/form-data; boundary=XyZ', body);
+    }, 413],
     ['a title that is too long', () => upload('t'.repeat(201), mp3), 400],
     ['a title with control characters', () => upload('two\nlines', mp3), 400],
     ['no title', () => curl(['-F', `file=@${mp3}`, server.url + UPLOAD_PATH]), 400],
@@ -172,7 +177,10 @@ test('names it never gave out are a friendly 404, and no path comes from the req
   }
 });
 
-/** Opens an upload whose headers promise 100000 bytes, sends the start of the body, then `afterStart`. */
+/**
+ * Opens an upload and then stalls: 'silence' sends the headers and the start of the body, then nothing;
+ * 'trickle' goes on sending a byte every 200 ms; 'slow headers' sends a header line every 200 ms for ever.
+ */
 function slowUpload(afterStart) {
   return new Promise((resolve) => {
     const socket = net.connect(server.port, '127.0.0.1');
@@ -190,6 +198,12 @@ function slowUpload(afterStart) {
     socket.on('data', (d) => { answer += d; });
     socket.on('close', done);
     socket.on('error', () => {});
+    if (afterStart === 'slow headers') {
+      socket.write(`POST ${UPLOAD_PATH} HTTP/1.1\r\n`);
+      let n = 0;
+      trickle = setInterval(() => socket.write(`X-Header-${n++}: still coming\r\n`), 200);
+      return;
+    }
     socket.write(`POST ${UPLOAD_PATH} HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n` +
       'Content-Length: 100000\r\n\r\n--XyZ\r\nContent-Disposition: form-data; name="file"; filename="a.mp3"\r\n\r\n');
     if (afterStart === 'trickle') trickle = setInterval(() => socket.write('\xff'), 200);
@@ -199,6 +213,7 @@ function slowUpload(afterStart) {
 test('a client that sends its body slowly and never finishes is dropped; the server stays responsive', async () => {
   const stalled = slowUpload('silence');
   const trickling = slowUpload('trickle');
+  const slowHeaders = slowUpload('slow headers');
   // While both hold a connection, others are served at once.
   for (let i = 0; i < 5; i++) {
     const home = await curl(['--max-time', '2', server.url + '/']);
@@ -206,11 +221,26 @@ test('a client that sends its body slowly and never finishes is dropped; the ser
   }
   const s = await stalled;
   const t = await trickling;
+  const h = await slowHeaders;
   assert.ok(s.ms < 5000, `a silent client was held for ${s.ms} ms`);
+  assert.ok(h.ms < 5000, `a client sending its headers slowly was held for ${h.ms} ms`);
+  assert.ok(!h.answer.includes('200 OK'));
   assert.ok(t.ms >= 2500 && t.ms < 8000, `a trickling client was held for ${t.ms} ms`);
   assert.match(s.answer, /^HTTP\/1\.1 408/);
   assert.match(t.answer, /^HTTP\/1\.1 408/);
   assert.deepEqual(storedFiles().tmp, [], 'a dropped upload left a temporary file');
+  const home = await curl([server.url + '/']);
+  assert.equal(home.status, 200);
+});
+
+test('requests with endless headers or an unwanted body are cut off', async () => {
+  const flood = `GET / HTTP/1.1\r\nHost: x\r\n${'X-Filler: yes\r\n'.repeat(6000)}\r\n`;
+  const r = await rawRequest(server.port, Buffer.from(flood), { timeoutMs: 5000 });
+  assert.ok(r.closedByServer, 'the server kept reading headers');
+  assert.ok(r.status === 0 || r.status >= 400, r.head);
+  const big = Buffer.alloc(200000, 'x');
+  const other = await post(server.port, SHARE_PATH, 'application/octet-stream', big);
+  assert.ok(other.status >= 400 && other.closedByServer, other.head);
   const home = await curl([server.url + '/']);
   assert.equal(home.status, 200);
 });

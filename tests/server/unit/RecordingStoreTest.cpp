@@ -75,6 +75,8 @@ TEST_F(RecordingStoreTest, ReopeningKeepsRecordingsAndClearsWhatAStopLeft) {
     EXPECT_EQ(store.find(name)->title, "kept");
     EXPECT_FALSE(fs::exists(dir / "tmp" / "upload-interrupted"));
     EXPECT_FALSE(fs::exists(dir / "media" / "ZZZZZZZZZZZZ.mp3"));
+    EXPECT_TRUE(fs::exists(dir / "orphaned" / "ZZZZZZZZZZZZ.mp3"));
+    EXPECT_FALSE(store.find("ZZZZZZZZZZZZ"));
     EXPECT_TRUE(fs::exists(dir / "media" / "README.txt"));
     EXPECT_TRUE(fs::exists(dir / "media" / (name + ".mp3")));
 }
