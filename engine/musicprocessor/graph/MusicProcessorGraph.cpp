@@ -1,0 +1,221 @@
+#include "musicprocessor/graph/MusicProcessorGraph.h"
+
+#include "musicprocessor/MusicProcessor.h"
+#include "musicprocessor/MusicProcessorError.h"
+#include "musicprocessor/Pin.h"
+
+#include <algorithm>
+
+namespace engine {
+
+MusicProcessorGraph::MusicProcessorGraph(std::uint32_t blockSize) : _bufferSize(blockSize) {}
+
+MusicProcessorGraph::~MusicProcessorGraph() = default;
+
+MusicProcessorGraphNode* MusicProcessorGraph::nodeOf(const MusicProcessor& processor) const {
+    const auto found = _nodeLookup.find(&processor);
+    return found == _nodeLookup.end() ? nullptr : found->second;
+}
+
+void MusicProcessorGraph::addProcessor(MusicProcessor& processor) {
+    if (nodeOf(processor))
+        throw MusicProcessorError("Trying to add a processor which is already in the graph");
+    if (processor.isTimeInfoProvider() && _hasTimeGenerator)
+        throw MusicProcessorError("For now we can only have one time provider per graph... :-)");
+    auto node = std::make_unique<MusicProcessorGraphNode>(processor);
+    node->setOrderLog(&_lastOrder);
+    _nodeLookup.emplace(&processor, node.get());
+    _nodes.push_back(std::move(node));
+    if (processor.isTimeInfoProvider())
+        _hasTimeGenerator = true;
+}
+
+void MusicProcessorGraph::removeProcessor(MusicProcessor& processor) {
+    MusicProcessorGraphNode* node = nodeOf(processor);
+    if (!node)
+        throw MusicProcessorError("Trying to remove a processor which is not in the graph");
+    // Each list is copied first: disconnecting edits the very list being walked.
+    for (auto* list : {&node->audioOutputConnections, &node->audioInputConnections, &node->eventOutputConnections,
+                       &node->eventInputConnections}) {
+        const auto connections = *list;
+        for (const MusicProcessorGraphConnection* c : connections)
+            disconnect(*c->fromPin, *c->toPin);
+    }
+    _nodeLookup.erase(&processor);
+    std::erase(_outputNodes, node);
+    std::erase(_timeInfoGeneratingNodes, node);
+    std::erase_if(_nodes, [node](const auto& n) { return n.get() == node; });
+    if (processor.isTimeInfoProvider())
+        _hasTimeGenerator = false;
+}
+
+bool MusicProcessorGraph::reaches(const MusicProcessorGraphNode& from, const MusicProcessorGraphNode& to) const {
+    std::vector<const MusicProcessorGraphNode*> pending{&from};
+    std::vector<const MusicProcessorGraphNode*> seen;
+    while (!pending.empty()) {
+        const MusicProcessorGraphNode* node = pending.back();
+        pending.pop_back();
+        if (node == &to)
+            return true;
+        if (std::find(seen.begin(), seen.end(), node) != seen.end())
+            continue;
+        seen.push_back(node);
+        for (const auto* list : {&node->audioOutputConnections, &node->eventOutputConnections})
+            for (const MusicProcessorGraphConnection* c : *list)
+                pending.push_back(c->toGraphNode);
+    }
+    return false;
+}
+
+void MusicProcessorGraph::connect(Pin& first, Pin& second, bool quiet) {
+    // The pair names one wire whichever pin comes first.
+    Pin& outputPin = first.isInputPin() ? second : first;
+    Pin& inputPin = first.isInputPin() ? first : second;
+    if (!Pin::areConnectable(outputPin, inputPin)) {
+        if (quiet)
+            return;
+        throw MusicProcessorError("Trying to connect different types of pins!");
+    }
+    MusicProcessorGraphNode* from = nodeOf(outputPin.getProcessor());
+    MusicProcessorGraphNode* to = nodeOf(inputPin.getProcessor());
+    if (!from || !to)
+        throw MusicProcessorError("One of both nodes is null, did you forget to addProcessor?");
+    // A loop would be processed forever (or, pulled once a block, would read a block late): refuse it.
+    if (reaches(*to, *from)) {
+        if (quiet)
+            return;
+        throw MusicProcessorError("Trying to connect pins in a loop: a processor would feed itself!");
+    }
+
+    _connections.emplace_back(outputPin, inputPin, *from, *to);
+    MusicProcessorGraphConnection* connection = &_connections.back();
+    const std::uint32_t in = inputPin.getIndex();
+    const std::uint32_t out = outputPin.getIndex();
+    if (inputPin.getType() == Pin::AUDIO_PIN) {
+        to->audioInputConnections.push_back(connection);
+        from->audioOutputConnections.push_back(connection);
+        if (!to->audioInputBuffer.channels[in]) {
+            AudioChannel* channel = nullptr;
+            if (auto released = _audioBufferChannels.popHead()) {
+                channel = *released;
+            } else {
+                _audioBuffer.addChannel(_bufferSize);
+                channel = _audioBuffer.channels.back();
+            }
+            to->audioInputBuffer.setChannel(in, channel);
+        }
+        from->audioOutputBuffer.setChannel(out, to->audioInputBuffer.channels[in]);
+    } else {
+        to->eventInputConnections.push_back(connection);
+        from->eventOutputConnections.push_back(connection);
+        if (!to->eventInputBuffer.channels[in]) {
+            SortedEventList* list = nullptr;
+            if (auto released = _eventBufferChannels.popHead()) {
+                list = *released;
+            } else {
+                _eventBuffer.addChannel();
+                list = _eventBuffer.channels.back();
+            }
+            to->eventInputBuffer.setChannel(in, list);
+        }
+        from->eventOutputBuffer.setChannel(out, to->eventInputBuffer.channels[in]);
+    }
+    outputPin.connect(inputPin);
+    inputPin.connect(outputPin);
+}
+
+void MusicProcessorGraph::disconnect(Pin& first, Pin& second, bool quiet) {
+    Pin& outputPin = first.isInputPin() ? second : first;
+    Pin& inputPin = first.isInputPin() ? first : second;
+    if (!isConnected(outputPin, inputPin)) {
+        if (quiet)
+            return;
+        throw MusicProcessorError("Trying to disconnect unconnected pins!");
+    }
+    MusicProcessorGraphNode* from = nodeOf(outputPin.getProcessor());
+    MusicProcessorGraphNode* to = nodeOf(inputPin.getProcessor());
+    const std::uint32_t in = inputPin.getIndex();
+    const bool audio = inputPin.getType() == Pin::AUDIO_PIN;
+    const auto& inputs = audio ? to->audioInputConnections : to->eventInputConnections;
+    const auto feeders = std::count_if(inputs.begin(), inputs.end(),
+                                       [in](const MusicProcessorGraphConnection* c) { return c->toPin->getIndex() == in; });
+    if (audio) {
+        from->audioOutputBuffer.setChannel(outputPin.getIndex(), nullptr);
+        if (feeders == 1) {
+            _audioBufferChannels.pushHead(to->audioInputBuffer.channels[in]);
+            to->audioInputBuffer.setChannel(in, nullptr);
+        }
+    } else {
+        from->eventOutputBuffer.setChannel(outputPin.getIndex(), nullptr);
+        if (feeders == 1) {
+            _eventBufferChannels.pushHead(to->eventInputBuffer.channels[in]);
+            to->eventInputBuffer.setChannel(in, nullptr);
+        }
+    }
+    from->disconnect(outputPin, inputPin);
+    to->disconnect(outputPin, inputPin);
+    std::erase_if(_connections, [&](const MusicProcessorGraphConnection& c) {
+        return c.fromPin == &outputPin && c.toPin == &inputPin;
+    });
+    outputPin.disconnect(inputPin);
+    inputPin.disconnect(outputPin);
+}
+
+bool MusicProcessorGraph::isConnected(const Pin& outputPin, const Pin& inputPin) const {
+    return Pin::areDisconnectable(outputPin, inputPin);
+}
+
+MultiChannelAudioBuffer* MusicProcessorGraph::getAudioInputBuffers(const MusicProcessor& processor) {
+    MusicProcessorGraphNode* node = nodeOf(processor);
+    return node ? &node->audioInputBuffer : nullptr;
+}
+
+MultiChannelEventBuffer* MusicProcessorGraph::getEventInputBuffers(const MusicProcessor& processor) {
+    MusicProcessorGraphNode* node = nodeOf(processor);
+    return node ? &node->eventInputBuffer : nullptr;
+}
+
+void MusicProcessorGraph::initialize() {
+    _outputNodes.clear();
+    _timeInfoGeneratingNodes.clear();
+    for (const auto& node : _nodes) {
+        if (!node->audioOutputConnections.empty() || !node->eventOutputConnections.empty())
+            continue;
+        (node->processor->isTimeInfoProvider() ? _timeInfoGeneratingNodes : _outputNodes).push_back(node.get());
+    }
+    _lastOrder.reserve(_nodes.size());
+    for (const auto& node : _nodes) {
+        node->processor->setAudioBlockSize(_bufferSize);
+        node->processor->setAudioSampleRate(SAMPLE_RATE);
+        node->processor->initialize();
+    }
+}
+
+void MusicProcessorGraph::startProcessing() {
+    for (const auto& node : _nodes)
+        node->processor->startProcessing();
+}
+
+void MusicProcessorGraph::stopProcessing() {
+    for (const auto& node : _nodes)
+        node->processor->stopProcessing();
+}
+
+void MusicProcessorGraph::uninitialize() {
+    for (const auto& node : _nodes)
+        node->processor->uninitialize();
+}
+
+void MusicProcessorGraph::process() {
+    _audioBuffer.clear();
+    _eventBuffer.clear();
+    _lastOrder.clear();
+    for (const auto& node : _nodes)
+        node->reset();
+    for (MusicProcessorGraphNode* node : _timeInfoGeneratingNodes)
+        node->process();
+    for (MusicProcessorGraphNode* node : _outputNodes)
+        node->process();
+}
+
+} // namespace engine

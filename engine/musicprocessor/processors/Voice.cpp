@@ -1,0 +1,70 @@
+#include "musicprocessor/processors/Voice.h"
+
+#include "musicprocessor/IBufferingSound.h"
+#include "musicprocessor/MultiChannelAudioBuffer.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Voice& Voice::reset(const MusicEvent& event, double gain, double velocity, IBufferingSound* sound,
+                    std::uint32_t leftSlot, std::uint32_t rightSlot) {
+    _e.copyContentFrom(event);
+    _hasEvent = true;
+    _position = 0;
+    _sound = sound;
+    _volL = _volR = velocity * gain;
+    _channelLeftIndex = leftSlot;
+    _channelRightIndex = rightSlot;
+    _volumeMultiplier = 1;
+    return *this;
+}
+
+void Voice::kill() { _volumeMultiplier = 0.99; }
+
+void Voice::stop() {
+    _hasEvent = false;
+    _sound = nullptr;
+}
+
+bool Voice::process(std::int32_t startFrame, std::int32_t frameCount, MultiChannelAudioBuffer& output) {
+    if (!_sound || _sound->isLocked())
+        return true;
+    const auto data = _sound->extractData(_position, _position + frameCount);
+    const auto available = std::int32_t(data.size() / 2);
+    std::int32_t frames = std::min(available, frameCount);
+
+    AudioChannel* left = _channelLeftIndex < output.getNumChannels() ? output.channels[_channelLeftIndex] : nullptr;
+    AudioChannel* right = _channelRightIndex < output.getNumChannels() ? output.channels[_channelRightIndex] : nullptr;
+    if (!left || !right)
+        return true;
+    // Never write past the end of a channel, whatever the caller asked for.
+    frames = std::max(0, std::min({frames, std::int32_t(left->getLength()) - startFrame, std::int32_t(right->getLength()) - startFrame}));
+
+    Sample* l = left->getFirst() + startFrame;
+    Sample* r = right->getFirst() + startFrame;
+    const float* in = data.data();
+    if (_volumeMultiplier == 1) {
+        const double gainL = _volL, gainR = _volR;
+        for (std::int32_t i = 0; i < frames; ++i) {
+            l[i].value += double(in[2 * i]) * gainL;
+            r[i].value += double(in[2 * i + 1]) * gainR;
+        }
+    } else {
+        for (std::int32_t i = 0; i < frames; ++i) {
+            l[i].value += double(in[2 * i]) * _volL;
+            r[i].value += double(in[2 * i + 1]) * _volR;
+            _volL *= _volumeMultiplier;
+            _volR *= _volumeMultiplier;
+        }
+    }
+    _position += frameCount;
+
+    if (available < frameCount || (_volL < END_GAIN && _volR < END_GAIN)) {
+        _hasEvent = false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace engine
