@@ -1,0 +1,122 @@
+#include "TackGraph.h"
+
+#include "musicprocessor/MusicEventTypes.h"
+#include "musicprocessor/SortedEventList.h"
+#include "musicprocessor/SortedEventListError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace app {
+
+using engine::Clock;
+
+TackGraph::TackGraph(const engine::SoundList& sounds, std::unique_ptr<IRenderTimer> renderTimer)
+    : synth(sounds), _mpg(RENDER_BLOCKSIZE), _renderTimer(std::move(renderTimer)) {
+    clock.setBoolParameterValue(Clock::P_LOOPING(), false);
+    clock.setIntegerParameterValue(Clock::P_NUMERATOR(), 4);
+    clock.setIntegerParameterValue(Clock::P_DENOMINATOR(), 4);
+    clock.setRealParameterValue(Clock::P_TEMPO(), 60);
+    sequencer.setTimeInfoProvider(&clock);
+
+    _mpg.addProcessor(clock);
+    _mpg.addProcessor(sequencer);
+    _mpg.addProcessor(output);
+    _mpg.addProcessor(synth);
+    _mpg.connect(sequencer.getEventOutputPin(0), synth.getEventInputPin(0));
+    _mpg.connect(synth.getAudioOutputPin(0), output.getAudioInputPin(0));
+    _mpg.connect(synth.getAudioOutputPin(1), output.getAudioInputPin(1));
+    _mpg.initialize();
+
+    _renderTimer->setTickHandler([this] { renderSlice(); });
+}
+
+TackGraph::~TackGraph() { _renderTimer->stop(); }
+
+double TackGraph::endFrameOf(const NoteSequence& performance) {
+    return performance.back().offsetMs / 4000 * 4 * SAMPLE_RATE + SAMPLE_RATE * TAIL_SECONDS;
+}
+
+void TackGraph::renderToWaveFile(const NoteSequence& performance) {
+    if (performance.empty())
+        throw std::invalid_argument("Cannot render a recording without notes");
+    // The events are made before anything is stopped, so a refused performance leaves a running render be.
+    auto events = std::make_unique<engine::SortedEventList>();
+    for (const NoteRecord& note : performance) {
+        try {
+            events->pushTail(engine::MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.sampleIndex, note.volume, 0, 0));
+        } catch (const engine::SortedEventListError&) {
+            throw std::invalid_argument("Cannot render a recording whose note times go backwards");
+        }
+    }
+    const double endCount = endFrameOf(performance);
+
+    _renderTimer->stop();
+    // Every render starts from silence: notes still sounding from an earlier or abandoned render would
+    // otherwise spill into this one's first seconds, and the same recording would not render the same.
+    synth.stopAllVoices();
+    // An empty sequence first, so the sequencer does not resume the new one from where the old one stood:
+    // the position reset below reaches it only when the position actually changes.
+    sequencer.setEvents(nullptr);
+    sequencer.setEvents(std::move(events));
+    clock.setRealParameterValue(Clock::P_POSITION(), 0);
+    clock.setBoolParameterValue(Clock::P_PLAYING(), true);
+
+    _waveFile.emplace(2, 16, SAMPLE_RATE);
+    // Room for every block this render writes, so appending a block never reallocates.
+    const double blocks = std::ceil(endCount / RENDER_BLOCKSIZE) - 1;
+    _waveFile->reserveFrames(std::size_t(blocks > 0 ? blocks : 0) * RENDER_BLOCKSIZE);
+    _mpg.startProcessing();
+
+    _count = 0;
+    _endCount = endCount;
+    _waveFileByteArray = nullptr;
+    _renderTimer->start(RENDER_PERIOD);
+}
+
+void TackGraph::renderSlice() {
+    if (_count + RENDER_BLOCKSIZE < _endCount) {
+        _mpg.process();
+        _waveFile->write(_mpg.getAudioInputBuffers(output)->clip());
+        _count += RENDER_BLOCKSIZE;
+        notifyProgress(_count, _endCount);
+    } else {
+        _renderTimer->stop();
+        clock.setBoolParameterValue(Clock::P_PLAYING(), false);
+        _mpg.stopProcessing();
+        _waveFileByteArray = &_waveFile->getWavefile();
+        notifyProgress(_endCount, _endCount);
+    }
+}
+
+std::vector<std::uint8_t>* TackGraph::getWaveFile() { return _waveFileByteArray; }
+
+int TackGraph::addProgressListener(ProgressListener listener) {
+    _listeners.emplace(_nextListenerId, std::move(listener));
+    return _nextListenerId++;
+}
+
+void TackGraph::removeProgressListener(int id) {
+    const auto found = _listeners.find(id);
+    if (found == _listeners.end())
+        return;
+    if (_notifying)
+        _removed.push_back(id); // the listener may be the one running now
+    else
+        _listeners.erase(found);
+}
+
+void TackGraph::notifyProgress(double done, double total) {
+    _notifying = true;
+    // Walked by id, so a listener may add or remove listeners (itself too) while it is being told.
+    for (auto it = _listeners.begin(); it != _listeners.end(); it = _listeners.upper_bound(it->first))
+        if (std::find(_removed.begin(), _removed.end(), it->first) == _removed.end())
+            it->second(done, total);
+    _notifying = false;
+    for (const int id : _removed)
+        _listeners.erase(id);
+    _removed.clear();
+}
+
+} // namespace app

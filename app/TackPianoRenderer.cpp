@@ -1,0 +1,8 @@
+#include "TackPianoRenderer.h"
+
+namespace app {
+
+TackPianoRenderer::TackPianoRenderer(const engine::SoundList& sounds, std::unique_ptr<IRenderTimer> renderTimer)
+    : tackGraph(sounds, std::move(renderTimer)) {}
+
+} // namespace app

@@ -1,0 +1,148 @@
+// Render benchmarks: the cost of one 8192-frame block at 1, 8 and 32 sounding voices, a whole render of
+// the seeded 60-second, 240-note performance in times realtime, and heap allocations per block.
+#include "SeededPerformance.h"
+
+#include "MemorySound.h"
+#include "SteppedRenderTimer.h"
+#include "TackGraph.h"
+#include "assets/mp3/SoundLib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+// Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
+static std::atomic<long long> g_allocations{0};
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double SECONDS_PER_BLOCK = 8192.0 / 44100.0;
+
+// A 30-second tone, long enough to sound through every block the block benchmark renders.
+std::vector<float> longTone() {
+    std::vector<float> frames(2 * 44100 * 30);
+    for (std::size_t i = 0; i < frames.size() / 2; ++i)
+        frames[2 * i] = frames[2 * i + 1] = float(0.2 * std::sin(double(i) * 0.0627));
+    return frames;
+}
+
+// The note catalogue of the app, each note read through a decoder of its own.
+struct Catalogue {
+    app::SoundLib lib;
+    std::vector<std::unique_ptr<engine::IPlatformSound>> decoders;
+    engine::SoundList sounds() {
+        decoders.clear();
+        engine::SoundList list;
+        for (const app::SoundVo* entry : lib.soundLibTablet()) {
+            decoders.push_back(entry->soundAsset()->openDecoder());
+            list.emplace_back(std::int32_t(entry->index()), decoders.back().get());
+        }
+        return list;
+    }
+};
+
+Catalogue& catalogue() {
+    static Catalogue c;
+    return c;
+}
+
+struct Render {
+    app::SteppedRenderTimer* timer;
+    std::unique_ptr<app::TackGraph> graph;
+    Render(const engine::SoundList& sounds) {
+        auto t = std::make_unique<app::SteppedRenderTimer>();
+        timer = t.get();
+        graph = std::make_unique<app::TackGraph>(sounds, std::move(t));
+    }
+};
+
+void BM_Block(benchmark::State& state) {
+    const auto voices = int(state.range(0));
+    tools::MemorySound tone(longTone());
+    Render render({{0, &tone}});
+    // `voices` notes of the tone at once, and a silent last note (an index without a sound) at 25 s so the
+    // render lasts while the voices sound.
+    app::NoteSequence notes(std::size_t(voices), app::NoteRecord{0, 0, 0.5});
+    notes.push_back({25000, 99, 1});
+    // One whole render first decodes the tone, as the app's second render finds its sounds decoded.
+    render.graph->renderToWaveFile(notes);
+    render.timer->runUntilStopped();
+    render.graph->renderToWaveFile(notes);
+    render.timer->tick();
+    if (render.graph->synth.getNumberOfActiveVoices() != std::uint32_t(voices))
+        state.SkipWithError("the voices did not start");
+
+    long long blocks = 0, allocations = 0;
+    for (auto _ : state) {
+        const long long before = g_allocations.load();
+        render.timer->tick();
+        allocations += g_allocations.load() - before;
+        ++blocks;
+        if (!render.graph->isRendering() || render.graph->synth.getNumberOfActiveVoices() != std::uint32_t(voices)) {
+            state.PauseTiming();
+            render.graph->renderToWaveFile(notes);
+            render.timer->tick();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["voices"] = voices;
+    state.counters["allocs_per_block"] = double(allocations) / double(blocks);
+    state.counters["x_realtime"] = benchmark::Counter(double(blocks) * SECONDS_PER_BLOCK, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Block)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The seeded performance, rendered as the app renders it: through the note catalogue's MP3s. The first
+// render of a renderer decodes the notes it meets; later renders find them decoded.
+void fullRender(benchmark::State& state, bool firstRender) {
+    const auto performance = bench::seededPerformance();
+    long long blocks = 0, allocations = 0, renders = 0;
+    double audioSeconds = 0;
+    std::unique_ptr<Render> reused;
+    for (auto _ : state) {
+        if (firstRender || !reused) {
+            state.PauseTiming();
+            reused = std::make_unique<Render>(catalogue().sounds());
+            if (!firstRender) {
+                reused->graph->renderToWaveFile(performance);
+                reused->timer->runUntilStopped();
+            }
+            state.ResumeTiming();
+        }
+        reused->graph->renderToWaveFile(performance);
+        const long long before = g_allocations.load(); // once playing: the ticks alone
+        blocks += (long long)reused->timer->runUntilStopped() - 1;
+        allocations += g_allocations.load() - before;
+        ++renders;
+        audioSeconds += double(reused->graph->getWaveFile()->size() - 44) / 4 / 44100;
+    }
+    state.counters["blocks"] = double(blocks) / double(renders);
+    state.counters["allocs_per_block"] = double(allocations) / double(blocks);
+    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+
+void BM_FullRender_First(benchmark::State& state) { fullRender(state, true); }
+void BM_FullRender_Repeat(benchmark::State& state) { fullRender(state, false); }
+BENCHMARK(BM_FullRender_First)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FullRender_Repeat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
