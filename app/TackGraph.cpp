@@ -14,6 +14,8 @@ using engine::Clock;
 
 TackGraph::TackGraph(const engine::SoundList& sounds, std::unique_ptr<IRenderTimer> renderTimer)
     : synth(sounds), _mpg(RENDER_BLOCKSIZE), _renderTimer(std::move(renderTimer)) {
+    if (!_renderTimer)
+        throw std::invalid_argument("TackGraph needs a render timer");
     clock.setBoolParameterValue(Clock::P_LOOPING(), false);
     clock.setIntegerParameterValue(Clock::P_NUMERATOR(), 4);
     clock.setIntegerParameterValue(Clock::P_DENOMINATOR(), 4);

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -172,4 +173,17 @@ TEST_F(RenderToolTest, ReplacesAnExistingOutputWhole) {
     ASSERT_EQ(run.status, 0) << run.output;
     // Last note at 10,000 ms: 69 blocks, 565,248 frames.
     EXPECT_EQ(fs::file_size(dir / "out.wav"), 44u + 565248u * 4);
+}
+
+TEST_F(RenderToolTest, PlaysTheAppsOwnNoteCatalogueByDefault) {
+    writeText(dir / "c4.csv", "# C4 and the top B, loud\n0,9,1\n250,36,1\n");
+    const ToolRun run = runTool(quoted((dir / "c4.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto wav = readBytes(dir / "out.wav");
+    ASSERT_EQ(wav.size(), 44u + (std::size_t(std::ceil((250 * 44.1 + 132300) / 8192)) - 1) * 8192 * 4);
+    int peak = 0;
+    for (std::size_t f = 0; f < 11025; ++f)
+        peak = std::max(peak, std::abs(int(sampleAt(wav, f, 0))));
+    EXPECT_GT(peak, 3000); // the recording is there, at full volume
+    EXPECT_EQ(sampleAt(wav, (wav.size() - 44) / 4 - 1, 0), 0); // and over before the file ends
 }
