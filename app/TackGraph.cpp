@@ -80,7 +80,9 @@ void TackGraph::renderToWaveFile(const NoteSequence& performance) {
 void TackGraph::renderSlice() {
     if (_count + RENDER_BLOCKSIZE < _endCount) {
         _mpg.process();
-        _waveFile->write(_mpg.getAudioInputBuffers(output)->clip());
+        // The wave file clamps each value to -1..1 as it converts it, which writes exactly the bytes that
+        // clipping the block first would, in one pass over the block instead of two.
+        _waveFile->write(*_mpg.getAudioInputBuffers(output));
         _count += RENDER_BLOCKSIZE;
         notifyProgress(_count, _endCount);
     } else {

@@ -55,13 +55,12 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
 }
 
 std::int16_t WaveFile::toSample16(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value < -1)
-        return -32767;
-    if (value > 1)
-        return 32767;
-    return std::int16_t(value * 32767); // truncates toward zero
+    // Within -1..1 this is value x 32767 truncated toward zero; beyond, the clamp gives the end values, and
+    // not-a-number gives silence. Written without branches, so whole blocks convert quickly.
+    double scaled = value * 32767;
+    scaled = scaled < -32767.0 ? -32767.0 : scaled;
+    scaled = scaled > 32767.0 ? 32767.0 : scaled;
+    return std::int16_t(scaled == scaled ? scaled : 0.0);
 }
 
 std::uint8_t WaveFile::toSample8(double value) {
@@ -100,6 +99,19 @@ WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t st
     std::uint8_t* out = _bytes.data() + at;
     // Channels are contiguous cell arrays, so each is read straight through; the file interleaves them.
     const std::size_t stride = channels * _numBits / 8;
+    if (_numBits == 16 && channels == 2) {
+        const Sample* left = buffer.channels[0]->getFirst() + startIndex;
+        const Sample* right = buffer.channels[1]->getFirst() + startIndex;
+        for (std::size_t i = 0; i < frames; ++i, out += 4) {
+            const auto l = std::uint16_t(toSample16(left[i].value));
+            const auto r = std::uint16_t(toSample16(right[i].value));
+            out[0] = std::uint8_t(l);
+            out[1] = std::uint8_t(l >> 8);
+            out[2] = std::uint8_t(r);
+            out[3] = std::uint8_t(r >> 8);
+        }
+        return *this;
+    }
     for (std::uint32_t c = 0; c < channels; ++c) {
         const Sample* cell = buffer.channels[c]->getFirst() + startIndex;
         std::uint8_t* o = out + c * _numBits / 8;

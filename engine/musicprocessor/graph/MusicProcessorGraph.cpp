@@ -207,7 +207,14 @@ void MusicProcessorGraph::uninitialize() {
 }
 
 void MusicProcessorGraph::process() {
-    _audioBuffer.clear();
+    // The pool's channels are the graph's own plain arrays of cells: zeroed straight through, which costs
+    // a fraction of following the links cell by cell.
+    for (AudioChannel* channel : _audioBuffer.channels) {
+        Sample* cells = channel->getFirst();
+        const std::uint32_t length = channel->getLength();
+        for (std::uint32_t i = 0; i < length; ++i)
+            cells[i].value = 0;
+    }
     _eventBuffer.clear();
     _lastOrder.clear();
     for (const auto& node : _nodes)
