@@ -23,7 +23,7 @@ std::string ServerConfig::usage() {
            "  --max-title-chars N    longest title accepted (default 200)\n"
            "  --read-timeout S       seconds a client may stay silent mid-request (default 15)\n"
            "  --upload-timeout S     seconds one upload may take in all (default 600)\n"
-           "  --threads N            request threads (default: 4 per core, at least 16)\n"
+           "  --threads N            request threads (default: 4 per core, at least 64)\n"
            "  --help                 this text\n";
 }
 

@@ -139,7 +139,7 @@ ShareServer::ShareServer(ServerConfig config, RecordingStore &store)
     limits.bodyBytes = OTHER_BODY_MAX_BYTES;
     _http = std::make_unique<HttpServer>(limits);
     if (_config.threads == 0)
-        _config.threads = std::max<std::size_t>(16, 4 * std::max(1u, std::thread::hardware_concurrency()));
+        _config.threads = std::max<std::size_t>(64, 4 * std::max(1u, std::thread::hardware_concurrency()));
     const std::size_t threads = _config.threads;
     _http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
