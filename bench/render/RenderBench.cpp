@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 constexpr double SECONDS_PER_BLOCK = 8192.0 / 44100.0;
+using Clock = std::chrono::steady_clock;
 
 // A 30-second tone, long enough to sound through every block the block benchmark renders.
 std::vector<float> longTone() {
@@ -91,9 +93,12 @@ void BM_Block(benchmark::State& state) {
         state.SkipWithError("the voices did not start");
 
     long long blocks = 0, allocations = 0;
+    double busySeconds = 0;
     for (auto _ : state) {
         const long long before = g_allocations.load();
+        const auto start = Clock::now();
         render.timer->tick();
+        busySeconds += std::chrono::duration<double>(Clock::now() - start).count();
         allocations += g_allocations.load() - before;
         ++blocks;
         if (!render.graph->isRendering() || render.graph->synth.getNumberOfActiveVoices() != std::uint32_t(voices)) {
@@ -105,7 +110,7 @@ void BM_Block(benchmark::State& state) {
     }
     state.counters["voices"] = voices;
     state.counters["allocs_per_block"] = double(allocations) / double(blocks);
-    state.counters["x_realtime"] = benchmark::Counter(double(blocks) * SECONDS_PER_BLOCK, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = double(blocks) * SECONDS_PER_BLOCK / busySeconds;
 }
 BENCHMARK(BM_Block)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
@@ -114,7 +119,7 @@ BENCHMARK(BM_Block)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 void fullRender(benchmark::State& state, bool firstRender) {
     const auto performance = bench::seededPerformance();
     long long blocks = 0, allocations = 0, renders = 0;
-    double audioSeconds = 0;
+    double audioSeconds = 0, busySeconds = 0;
     std::unique_ptr<Render> reused;
     for (auto _ : state) {
         if (firstRender || !reused) {
@@ -126,16 +131,18 @@ void fullRender(benchmark::State& state, bool firstRender) {
             }
             state.ResumeTiming();
         }
+        const auto start = Clock::now();
         reused->graph->renderToWaveFile(performance);
         const long long before = g_allocations.load(); // once playing: the ticks alone
         blocks += (long long)reused->timer->runUntilStopped() - 1;
         allocations += g_allocations.load() - before;
+        busySeconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++renders;
         audioSeconds += double(reused->graph->getWaveFile()->size() - 44) / 4 / 44100;
     }
     state.counters["blocks"] = double(blocks) / double(renders);
     state.counters["allocs_per_block"] = double(allocations) / double(blocks);
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = audioSeconds / busySeconds;
 }
 
 void BM_FullRender_First(benchmark::State& state) { fullRender(state, true); }

@@ -152,8 +152,17 @@ TEST_F(RenderToolTest, BadInputStopsNamingTheLineAndWritesNothing) {
         expectNoOutput();
     }
 
-    // An unwritable output (its folder does not exist) fails without leaving anything behind either.
+    // A sound file that is not what its name says stops the render, naming the file.
+    writeText(dir / "sounds" / "1.wav", "not a wave file");
     writeText(dir / "good.csv", "0,0,1\n");
+    const ToolRun badSound = runTool("--sounds " + quoted((dir / "sounds").string()) + " " +
+                                     quoted((dir / "good.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
+    EXPECT_NE(badSound.status, 0);
+    EXPECT_NE(badSound.output.find("1.wav: not a RIFF/WAVE file"), std::string::npos) << badSound.output;
+    expectNoOutput();
+    fs::remove(dir / "sounds" / "1.wav");
+
+    // An unwritable output (its folder does not exist) fails without leaving anything behind either.
     const ToolRun run = runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "good.csv").string()) +
                             " -o " + quoted((dir / "missing" / "out.wav").string()));
     EXPECT_NE(run.status, 0);
