@@ -33,8 +33,9 @@ int main(int argc, char **argv) {
         server::RecordingStore store(config->dataDir);
         server::ShareServer http(*config, store);
         const int port = http.bind();
-        std::printf("tackshare: listening on http://%s:%d/ (data in %s)\n", config->host.c_str(), port,
-                    config->dataDir.c_str());
+        const bool v6 = config->host.find(':') != std::string::npos;
+        std::printf("tackshare: listening on http://%s%s%s:%d/ (data in %s)\n", v6 ? "[" : "", config->host.c_str(),
+                    v6 ? "]" : "", port, config->dataDir.c_str());
         std::fflush(stdout);
 
         std::atomic<bool> served{false};
