@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace app {
@@ -53,6 +54,9 @@ void TackGraph::renderToWaveFile(const NoteSequence& performance) {
         }
     }
     const double endCount = endFrameOf(performance);
+    // The file's size fields are 32 bits: a longer render could only produce a corrupt file.
+    if (endCount * 4 + engine::WaveFile::HEADER_SIZE > double(std::numeric_limits<std::uint32_t>::max()))
+        throw std::invalid_argument("Cannot render a recording this long: a wave file holds at most 4 GiB");
 
     _renderTimer->stop();
     // Every render starts from silence: notes still sounding from an earlier or abandoned render would

@@ -209,6 +209,8 @@ TEST(TackGraphTest, RefusesAPerformanceItCannotRenderAndKeepsTheRunningOne) {
     rig.timer->tick();
     EXPECT_THROW(rig.graph.renderToWaveFile({}), std::invalid_argument);
     EXPECT_THROW(rig.graph.renderToWaveFile({{100, 0, 1}, {50, 0, 1}}), std::invalid_argument);
+    // Past 4 GiB the file's 32-bit sizes would wrap: about 6.76 hours is the most a file can hold.
+    EXPECT_THROW(rig.graph.renderToWaveFile({{0, 0, 1}, {6.8 * 3600 * 1000, 0, 1}}), std::invalid_argument);
     rig.timer->runUntilStopped();
     EXPECT_EQ(rig.progress.size(), 17u);
     EXPECT_EQ(rig.graph.getWaveFile()->size(), 524332u);

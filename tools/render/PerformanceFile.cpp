@@ -49,6 +49,8 @@ std::optional<double> toNumber(std::string_view field) {
 
 app::NoteSequence PerformanceFile::parse(std::string_view text) {
     static const char* const FIELD_NAMES[] = {"offsetMs", "sampleIndex", "volume"};
+    if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark, as some spreadsheets write
+        text.remove_prefix(3);
     app::NoteSequence notes;
     bool sawContent = false;
     std::size_t lineNumber = 0;

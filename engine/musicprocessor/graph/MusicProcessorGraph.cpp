@@ -134,6 +134,8 @@ void MusicProcessorGraph::disconnect(Pin& first, Pin& second, bool quiet) {
     }
     MusicProcessorGraphNode* from = nodeOf(outputPin.getProcessor());
     MusicProcessorGraphNode* to = nodeOf(inputPin.getProcessor());
+    if (!from || !to) // pins wired to each other outside this graph
+        throw MusicProcessorError("One of both nodes is null, did you forget to addProcessor?");
     const std::uint32_t in = inputPin.getIndex();
     const bool audio = inputPin.getType() == Pin::AUDIO_PIN;
     const auto& inputs = audio ? to->audioInputConnections : to->eventInputConnections;
