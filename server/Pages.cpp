@@ -41,13 +41,27 @@ p.note { margin: 0; color: #b7aec4; line-height: 1.5; }
 .footer { margin-top: 26px; font-size: 13px; color: #8d84a0; }
 )css";
 
-std::string page(std::string_view title, std::string_view body) {
+/// `title` and `description` must already be escaped.
+std::string page(std::string_view title, std::string_view body, std::string_view description = {}) {
     std::string out;
-    out.reserve(STYLE.size() + body.size() + 512);
+    out.reserve(STYLE.size() + body.size() + 1024);
     out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           // A share link is the only way to a recording; search engines are asked to keep them out.
+           "<meta name=\"robots\" content=\"noindex, nofollow\">\n<title>";
     out += title;
-    out += "</title>\n<style>";
+    out += "</title>\n";
+    if (!description.empty()) {
+        // What a messenger shows when the link is pasted.
+        out += "<meta property=\"og:title\" content=\"";
+        out += title;
+        out += "\">\n<meta property=\"og:type\" content=\"music.song\">\n<meta name=\"description\" content=\"";
+        out += description;
+        out += "\">\n<meta property=\"og:description\" content=\"";
+        out += description;
+        out += "\">\n";
+    }
+    out += "<style>";
     out += STYLE;
     out += "</style>\n</head>\n<body>\n<main class=\"card\">\n<div class=\"keys\" aria-hidden=\"true\"></div>\n"
            "<div class=\"content\">\n<p class=\"brand\">TackPiano</p>\n";
@@ -121,7 +135,8 @@ std::string Pages::share(const Recording &recording) {
     body += "<a class=\"download\" href=\"" + media + "\" download=\"" + escape(downloadName(recording.title)) +
             "\">Download MP3</a>\n";
     body += "<p class=\"footer\">A prepared-piano performance shared from TackPiano.</p>\n";
-    return page(escape(title) + " &middot; TackPiano", body);
+    return page(escape(title) + " &middot; TackPiano", body,
+                "A prepared-piano performance recorded on TackPiano, " + formatDate(recording.createdAtMs) + ".");
 }
 
 std::string Pages::notFound() {

@@ -16,6 +16,7 @@ TEST(PagesTest, EscapesTheTitleEverywhereItAppears) {
               std::string::npos);
     EXPECT_NE(html.find("src=\"/media/AbCdEfGhIjKl.mp3\""), std::string::npos);
     EXPECT_NE(html.find("23 December 2026"), std::string::npos);
+    EXPECT_NE(html.find("<meta property=\"og:title\" content=\"&lt;script&gt;"), std::string::npos);
     EXPECT_NE(html.find("download=\"_script_alert__x____script_ _ _friends_.mp3\""), std::string::npos);
 }
 
