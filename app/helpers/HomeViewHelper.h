@@ -3,12 +3,35 @@
 #include "musicprocessor/SoundList.h"
 #include "vo/NoteRecord.h"
 
+#include "events/SaveEvent.h"
+
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class Mp3Encoder;
+class ReachabilityCheck;
+class SoundOutput;
+}
 
 namespace app {
 
+class Event;
+class FileUpload;
+class IRenderTimer;
+class ProgressDisplayPopup;
+class SaveRecordingPopup;
+class TackPianoRenderer;
 class IMillisecondClock;
 class SoundVo;
 class TackPianoHomeView;
@@ -27,6 +50,7 @@ public:
     /// `view` is borrowed (it owns this controller) and may be null in tests; `clock` defaults to the
     /// runtime's millisecond clock and is borrowed.
     explicit HomeViewHelper(TackPianoHomeView* view, IMillisecondClock* clock = nullptr, QObject* parent = nullptr);
+    ~HomeViewHelper() override;
 
     /// Called for every click on the record button: starts a recording, or stops the current one and, when
     /// it holds notes, opens the save dialog for it.
@@ -53,6 +77,51 @@ public:
     /// The wave file of the last completed render, kept for a later save; empty when there is none.
     QByteArray wav;
 
+    // The recording controller: renders the stopped recording for listening, saves it as an MP3 in the
+    // documents folder and shares it through the sharing server, with a progress popup on every long step
+    // and an alert for every failure, all over the home screen.
+
+    static inline const QString RENDERING = QStringLiteral("Rendering");
+    static inline const QString CONVERTING = QStringLiteral("Converting to mp3");
+    static inline const QString CHECKING = QStringLiteral("Checking the connection");
+    static inline const QString NO_CONNECTION = QStringLiteral("An internet connection is required in order to share.");
+    static inline const QString SHARE_PATH = QStringLiteral("/dorovizeZirud/tpShare.cfm");
+
+    /// Shares a saved recording (the library's share button): checks the connection, then uploads
+    /// `name` + "." + `format` from the documents folder and opens its share page.
+    Q_INVOKABLE void shareFile(const QString& name, const QString& format);
+
+    /// The share page of a recording the server stored as `storedName`, the name percent-encoded.
+    QUrl sharePageUrl(const QString& storedName) const;
+    /// The home page of the sharing server, which the connection check asks for.
+    QUrl homePageUrl() const;
+
+    // Where the controller's work goes; each defaults to the app's own (the settings, the live sound).
+    /// The folder of the saved recordings.
+    QString documentsPath() const;
+    void setDocumentsPath(const QString& path) { _documentsPath = path; }
+    QUrl serverUrl() const;
+    void setServerUrl(const QUrl& url) { _serverUrl = url; }
+    /// The output the save dialog plays its previews through (borrowed).
+    void setPreviewOutput(platform::SoundOutput* output) { _previewOutput = output; }
+    /// Makes the render timer of the renderer (made at the first render); default: a Qt timer.
+    void setRenderTimerFactory(std::function<std::unique_ptr<IRenderTimer>()> factory) {
+        _renderTimerFactory = std::move(factory);
+    }
+
+    // The controller's state, for the screen and for tests.
+    SaveRecordingPopup* saveView() const;
+    ProgressDisplayPopup* popup() const;
+    TackPianoRenderer* renderer() const { return _renderer.get(); }
+    platform::Mp3Encoder* mp3Encoder() const { return _mp3Encoder.get(); }
+    platform::ReachabilityCheck* monitor() const { return _monitor.get(); }
+    FileUpload* upload() const { return _upload.get(); }
+    const QString& fileName() const { return _fileName; }
+    const QString& fileFormat() const { return _fileFormat; }
+    /// The target of the last write or library share (an absolute path); empty before the first.
+    const QString& file() const { return _file; }
+    bool isRenderListenerAttached() const { return _renderListener != 0; }
+
 signals:
     void isRecordingChanged();
     void recordedNoteCountChanged();
@@ -65,9 +134,50 @@ private:
     void openSaveDialog();
     void setRecordButtonImage(bool recording);
 
+    // Recording controller steps.
+    void render();
+    void onRenderProgress(double done, double total);
+    void onSaveRecording(const SaveEvent& event);
+    void onSaveAndShareRecording(const SaveEvent& event);
+    void onCloseSaveRecordingView();
+    void encodeToMP3(const QByteArray& bytes);
+    void onEncodeProgress(double done, double total);
+    void onEncodeComplete();
+    void onEncodeError(const QString& text);
+    void saveFile(const QByteArray& bytes);
+    void closeSaveDialog();
+    void removeSaveDialog();
+    void startCheck(std::function<void()> onReachable);
+    void networkChecked();
+    void startUpload();
+    void onFileUploaded(const Event& event);
+    ProgressDisplayPopup* showProgress(const QString& action, bool modal);
+    void removeProgress();
+    bool checkName(const QString& name, const QString& format);
+    bool isSaving() const;
+
     TackPianoHomeView* _view;
     IMillisecondClock* _clock;
     bool _isRecording = false;
+
+    QString _documentsPath;
+    QUrl _serverUrl;
+    platform::SoundOutput* _previewOutput = nullptr;
+    std::function<std::unique_ptr<IRenderTimer>()> _renderTimerFactory;
+    std::unique_ptr<TackPianoRenderer> _renderer;
+    int _renderListener = 0;
+    std::unique_ptr<platform::Mp3Encoder> _mp3Encoder;
+    QPointer<ProgressDisplayPopup> _popup;
+    QPointer<SaveRecordingPopup> _saveView;
+    std::vector<std::uint64_t> _saveViewListeners;
+    QString _fileName;
+    QString _fileFormat;
+    QString _file;
+    std::unique_ptr<platform::ReachabilityCheck> _monitor;
+    QPointer<ProgressDisplayPopup> _checkPopup;
+    std::function<void()> _onReachable;
+    std::optional<SaveEvent> _saveEvent;
+    std::unique_ptr<FileUpload> _upload;
 };
 
 } // namespace app

@@ -20,6 +20,12 @@ Window {
         focus: !splash.visible
     }
 
+    // Dialogs, progress and alerts, over the home screen.
+    PopupLayerView {
+        anchors.fill: parent
+        onAllClosed: homeView.forceActiveFocus()
+    }
+
     Splash {
         id: splash
         anchors.fill: parent

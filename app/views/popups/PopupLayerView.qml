@@ -8,6 +8,23 @@ Item {
     id: root
     anchors.fill: parent
     readonly property bool active: PopupLayer.count > 0
+    /// The last popup has gone: the screen beneath takes the keyboard focus back.
+    signal allClosed()
+
+    // The topmost popup keeps the keyboard focus as popups come and go.
+    function focusTopmost() {
+        if (repeater.count === 0) {
+            root.allClosed()
+            return
+        }
+        const slot = repeater.itemAt(repeater.count - 1)
+        if (slot && slot.view)
+            slot.view.forceActiveFocus()
+    }
+    Connections {
+        target: PopupLayer
+        function onPopupsChanged() { Qt.callLater(root.focusTopmost) }
+    }
 
     Shortcut {
         sequence: "Escape"
@@ -24,6 +41,7 @@ Item {
             required property var popup
             required property bool modal
             required property int index
+            readonly property Item view: loader.item
             anchors.fill: root
             z: index
 
@@ -47,7 +65,6 @@ Item {
                 y: slot.popup && slot.popup.verticalPosition !== undefined && slot.popup.verticalPosition >= 0
                    ? slot.popup.verticalPosition * Style.s
                    : Math.round((root.height - height) / 2)
-                focus: slot.index === repeater.count - 1
                 onLoaded: {
                     item.popup = slot.popup
                     if (slot.index === repeater.count - 1)
