@@ -82,28 +82,13 @@ InfoTabletView {
             Item { width: 1; height: 24 * view.s }
             InfoPageLine { color: InfoStyle.line }
             Item { width: 1; height: 12 * view.s }
-            NavLabel {
+            ContactLabel {
                 id: contactLabel
                 objectName: "navLabel3"
                 width: navVGroup.width
-                height: 76 * view.s
-                isLink: true
                 text: view.navLabels[3]
-                accessibleName: view.navLabels[3] + ", " + view.contactAddress
+                address: view.contactAddress
                 onActivated: view.navLabelPressed(3)
-
-                Text {
-                    x: 28 * view.s
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 8 * view.s
-                    width: parent.width - 40 * view.s
-                    text: view.contactAddress
-                    color: InfoStyle.link
-                    font.family: Style.robotoRegular
-                    font.pixelSize: 15 * view.s
-                    elide: Text.ElideRight
-                    Accessible.ignored: true
-                }
             }
         }
         Text {

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import TackPiano
 
 // One credited party: its name, what it gave the app and its web address. A click, Space, Return or a
-// screen reader's press opens the address (the owner acts on activated()).
-AbstractButton {
+// screen reader's press opens the address (the owner acts on activated()). A plain item rather than a
+// button control, so that screen readers are told it is a link.
+Item {
     id: entry
     required property var credit
     property ScrollPage page
@@ -15,27 +15,28 @@ AbstractButton {
 
     width: parent ? parent.width : 0
     height: texts.implicitHeight + 24 * s
-    padding: 0
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    onClicked: entry.activated()
+    activeFocusOnTab: true
     onActiveFocusChanged: if (activeFocus && page) page.ensureVisible(entry)
 
     Accessible.role: Accessible.Link
     Accessible.name: credit.name + ", www." + credit.addressText
     Accessible.description: credit.role
-    // Qt 6.4 buttons ignore the accessibility "Press" action without this.
+    Accessible.focusable: true
     Accessible.onPressAction: entry.activated()
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) entry.activated() }
     Keys.onReturnPressed: entry.activated()
     Keys.onEnterPressed: entry.activated()
 
-    background: Rectangle {
+    // The keyboard focus: only Tab brings it here.
+    Rectangle {
+        anchors.fill: parent
         radius: 8 * entry.s
-        color: entry.hovered || entry.visualFocus ? InfoStyle.nav : "transparent"
+        color: mouse.containsMouse || entry.activeFocus ? InfoStyle.nav : "transparent"
         border.color: InfoStyle.focusRing
-        border.width: entry.visualFocus ? 3 * entry.s : 0
+        border.width: entry.activeFocus ? 3 * entry.s : 0
     }
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         Column {
             id: texts
             x: 14 * entry.s
@@ -67,13 +68,17 @@ AbstractButton {
                 color: InfoStyle.link
                 font.family: Style.robotoRegular
                 font.pixelSize: entry.textSize
-                font.underline: entry.hovered || entry.visualFocus
+                font.underline: mouse.containsMouse || entry.activeFocus
                 elide: Text.ElideRight
                 Accessible.ignored: true
             }
         }
     }
-    HoverHandler {
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        onClicked: entry.activated()
     }
 }

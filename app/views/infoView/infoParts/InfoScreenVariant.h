@@ -46,7 +46,7 @@ private:
     void dispatchCloseInfo();
     void registerWithInfoView();
 
-    ImageButton _closeButton{QStringLiteral("Close information")};
+    ImageButton _closeButton{QStringLiteral("Close")};
 };
 
 } // namespace app

@@ -2,13 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import TackPiano
 
-// One label of the tablet screen's navigation column. A section's label is a tab; the last one is a link.
-// It acts on the press (mouse-down or Space), on Return and on a screen reader's press.
-AbstractButton {
+// A section's label in the tablet screen's navigation column, a tab (TabButton is the control that
+// screen readers are told is one). It acts on the press (mouse-down or Space), on Return and on a screen
+// reader's press; the view decides which label is highlighted.
+TabButton {
     id: label
     property string accessibleName: text
     property bool highlighted: false
-    property bool isLink: false
     property color textColor: InfoStyle.text
     signal activated()
     readonly property real s: InfoStyle.s
@@ -18,12 +18,12 @@ AbstractButton {
     height: 64 * s
     padding: 0
     hoverEnabled: true
+    checkable: false
     focusPolicy: Qt.StrongFocus
     onPressed: label.activated()
 
-    Accessible.role: isLink ? Accessible.Link : Accessible.PageTab
     Accessible.name: accessibleName
-    Accessible.selectable: !isLink
+    Accessible.selectable: true
     Accessible.selected: highlighted
     // Qt 6.4 buttons ignore the accessibility "Press" action without this.
     Accessible.onPressAction: label.activated()
@@ -41,15 +41,14 @@ AbstractButton {
     }
     contentItem: Item {
         Text {
-            anchors.verticalCenter: label.isLink ? undefined : parent.verticalCenter
-            y: label.isLink ? 12 * label.s : 0
+            anchors.verticalCenter: parent.verticalCenter
             x: 28 * label.s
             width: parent.width - x - 12 * label.s
             text: label.text
             color: label.highlighted ? InfoStyle.highlightText : label.textColor
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: (label.isLink ? 19 : 23) * label.s
+            font.pixelSize: 23 * label.s
             elide: Text.ElideRight
             Accessible.ignored: true
         }
