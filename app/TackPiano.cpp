@@ -1,5 +1,6 @@
 #include "TackPiano.h"
 
+#include "util/RuntimeClock.h"
 #include "util/Settings.h"
 
 #include <QDir>
@@ -7,9 +8,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJSEngine>
-#include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace app {
@@ -20,13 +22,10 @@ TackPiano*& theApp() {
     return instance;
 }
 
-// The font file of a family and style as fontconfig knows it; empty if it has none.
-QString fontFile(const QString& pattern) {
-    QProcess match;
-    match.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), pattern});
-    if (!match.waitForFinished(2000) || match.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(match.readAllStandardOutput()).trimmed();
+// The font files as Debian installs them (fonts-crosextra-carlito, fonts-roboto), found through the
+// system's data folders; fontconfig still provides the families if a file is elsewhere.
+QString fontFile(const QString& relativePath) {
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("fonts/truetype/") + relativePath);
 }
 } // namespace
 
@@ -63,20 +62,18 @@ void TackPiano::loadFonts() {
     // The four families of the style sheet: Carlito behind "myCalibri" (its bold cut behind
     // "myCalibriBold"), Roboto behind "RobotoRegular" and "RobotoBold".
     struct Face {
-        QString pattern;
-        QString* family;
+        const char* file;
+        const QString& family;
     };
-    const Face faces[] = {{QStringLiteral("Carlito:style=Regular"), &_calibri},
-                          {QStringLiteral("Carlito:style=Bold"), &_calibri},
-                          {QStringLiteral("Roboto:style=Regular"), &_roboto},
-                          {QStringLiteral("Roboto:style=Bold"), &_roboto}};
+    const Face faces[] = {{"crosextra/Carlito-Regular.ttf", _calibri},
+                          {"crosextra/Carlito-Bold.ttf", _calibri},
+                          {"roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", _roboto},
+                          {"roboto/unhinted/RobotoTTF/Roboto-Bold.ttf", _roboto}};
     for (const Face& face : faces) {
-        const QString file = fontFile(face.pattern);
+        const QString file = fontFile(QString::fromLatin1(face.file));
         const int id = file.isEmpty() ? -1 : QFontDatabase::addApplicationFont(file);
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        const QString wanted = face.pattern.section(QLatin1Char(':'), 0, 0);
-        if (!families.contains(wanted) && !QFontDatabase::hasFamily(wanted))
-            QTextStream(stderr) << "tackpiano: font " << face.pattern << " not found; texts use the default font\n";
+        if (id < 0 && !QFontDatabase::hasFamily(face.family))
+            QTextStream(stderr) << "tackpiano: font " << face.file << " not found; texts use the default font\n";
     }
 }
 
@@ -89,6 +86,16 @@ bool TackPiano::start() {
     if (failed || _engine->rootObjects().isEmpty()) {
         QTextStream(stderr) << "tackpiano: the window could not be made\n";
         return false;
+    }
+    if (Settings::current().startupReport) {
+        // The home screen is set up when the window's creation returns; report at its first frame.
+        const double homeMs = RuntimeClock::instance().nowMs();
+        if (auto* window = qobject_cast<QQuickWindow*>(_engine->rootObjects().first())) {
+            QObject::connect(window, &QQuickWindow::frameSwapped, this, [homeMs] {
+                QTextStream(stdout) << "startup: home " << homeMs << " frame " << RuntimeClock::instance().nowMs() << "\n";
+                QCoreApplication::exit(0);
+            }, Qt::SingleShotConnection);
+        }
     }
     return true;
 }

@@ -81,35 +81,46 @@ Item {
             NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
         }
     }
-    Image {
-        id: picture
-        visible: root.view.showImages && root.hasPicture
-        source: root.tile.prepImage
-        fillMode: Image.PreserveAspectFit
-        smooth: true
-        mipmap: true
-        readonly property real side: Math.min(root.width, root.height) * (label.visible ? 0.62 : 0.72)
-        width: side
-        height: side
-        sourceSize.width: 256
-        sourceSize.height: 256
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: label.visible ? -root.height * 0.08 : 0
-        scale: root.tile.pressed ? 0.94 : 1.0
-        Behavior on scale { NumberAnimation { duration: 90 } }
+    // The picture fills the space above the label (all of the card when no label shows).
+    Item {
+        id: pictureArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: label.visible ? label.top : parent.bottom
+        anchors.margins: root.inset + 6 * Style.s
+        anchors.bottomMargin: label.visible ? 0 : root.inset + 6 * Style.s
+
+        Image {
+            id: picture
+            visible: root.view.showImages && root.hasPicture
+            source: root.tile.prepImage
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            readonly property real side: Math.min(pictureArea.width * 0.8, pictureArea.height * 0.92, 220 * Style.s)
+            width: side
+            height: side
+            sourceSize.width: 256
+            sourceSize.height: 256
+            anchors.centerIn: parent
+            scale: root.tile.pressed ? 0.94 : 1.0
+            Behavior on scale { NumberAnimation { duration: 90 } }
+        }
     }
     Text {
         id: label
         visible: root.view.showNotes || !root.hasPicture || !root.view.showImages
+        readonly property bool below: root.hasPicture && root.view.showImages
         text: root.tile.noteName
         font.family: Style.robotoBold
         font.bold: true
-        font.pixelSize: Math.min(root.tile.fontSize * Style.s, root.height * 0.3)
+        font.pixelSize: Math.min(root.tile.fontSize * Style.s, root.height * (below ? 0.22 : 0.3))
         color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.cream : Style.ink
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: root.hasPicture && root.view.showImages ? parent.bottom : undefined
-        anchors.verticalCenter: root.hasPicture && root.view.showImages ? undefined : parent.verticalCenter
-        anchors.bottomMargin: root.height * 0.07
+        anchors.bottom: below ? parent.bottom : undefined
+        anchors.verticalCenter: below ? undefined : parent.verticalCenter
+        anchors.bottomMargin: root.inset + root.height * 0.05
     }
     Text {
         id: keyHint

@@ -18,6 +18,7 @@ QString Settings::usage() {
         "  --server URL            the sharing server (default: http://127.0.0.1:8377)\n"
         "  --audio auto|device|null  where the sound goes (default: auto, silence when there is no device)\n"
         "  --splash-ms N           shortest time the splash screen shows (default: 2000)\n"
+        "  --startup-report        print the start-up times and quit\n"
         "  --help                  this text\n");
 }
 
@@ -66,6 +67,8 @@ std::optional<QString> Settings::parse(const QStringList& arguments, Settings& s
             if (!ok || ms < 0)
                 return QStringLiteral("--splash-ms takes a number of milliseconds");
             parsed.splashMinimumMs = ms;
+        } else if (option == QLatin1String("--startup-report")) {
+            parsed.startupReport = true;
         } else {
             return QStringLiteral("unknown option \"%1\"").arg(option);
         }

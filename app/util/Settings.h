@@ -29,6 +29,9 @@ struct Settings {
     Audio audio = Audio::Auto;
     /// Shows the splash for at least this long, in milliseconds.
     int splashMinimumMs = 2000;
+    /// Prints the start-up times (process start to the home screen set up, and to its first frame drawn)
+    /// and quits: for the start-up benchmark.
+    bool startupReport = false;
 
     /// The settings of this run (defaults until main() replaces them).
     static Settings& current();

@@ -44,8 +44,9 @@ bool AudioWorker::openDevice() {
     }
     _floatSamples = format.sampleFormat() == QAudioFormat::Float;
     _sink = new QAudioSink(device, format, this);
-    // The sink reports about three quarters of what is asked; 40 ms leaves room above the 15 ms we queue.
-    _sink->setBufferSize(format.bytesForDuration(40000));
+    // The sink keeps about three quarters of what is asked: 24 ms asked gives 18 ms queued when full. The
+    // stream starts only once its buffer has been filled, so every tick fills it up.
+    _sink->setBufferSize(format.bytesForDuration(24000));
     _io = _sink->start();
     if (_io == nullptr || _sink->error() != QAudio::NoError) {
         delete _sink;
@@ -93,9 +94,7 @@ void AudioWorker::tick() {
         const std::size_t capacity = static_cast<std::size_t>(_sink->bufferSize() / bytesPerFrame);
         const std::size_t queued = capacity - std::min(capacity, freeFrames);
         _queuedFrames.store(static_cast<int>(queued), std::memory_order_relaxed);
-        if (queued >= TARGET_QUEUED_FRAMES)
-            return;
-        const std::size_t frames = std::min({TARGET_QUEUED_FRAMES - queued, freeFrames, MAX_BLOCK_FRAMES});
+        const std::size_t frames = std::min(freeFrames, MAX_BLOCK_FRAMES);
         if (frames == 0)
             return;
         mixBlock(frames);

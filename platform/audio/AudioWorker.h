@@ -17,7 +17,7 @@ class QIODevice;
 namespace platform {
 
 /// Lives on the audio thread and drives the mixer there: every 5 ms it mixes as many frames as the
-/// output needs, into a QAudioSink (keeping about 15 ms queued) or, without a device, into nothing at the
+/// output needs, into a QAudioSink (kept full: 18 ms queued at most, 13 ms after each 5 ms tick) or, without a device, into nothing at the
 /// pace of the clock.
 class AudioWorker : public QObject {
     Q_OBJECT
@@ -46,7 +46,6 @@ private:
     void mixBlock(std::size_t frames);
 
     static constexpr int TICK_MS = 5;
-    static constexpr std::size_t TARGET_QUEUED_FRAMES = 44100 * 15 / 1000;
     static constexpr std::size_t MAX_BLOCK_FRAMES = 4096;
 
     AudioMixer& _mixer;

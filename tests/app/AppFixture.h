@@ -22,9 +22,9 @@
 
 namespace tacktest {
 
-/// Makes the home screen of one layout, `size` big, and shows it.
+/// Makes the home screen of one layout, `size` big, and shows it (the test's main() chooses the audio
+/// backend before the first one).
 inline std::unique_ptr<QQuickView> makeHomeView(bool tablet, QSize size) {
-    app::Settings::current().audio = app::Settings::Audio::Manual;
     app::Environment::fixTablet(tablet);
     auto view = std::make_unique<QQuickView>();
     view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -1,0 +1,160 @@
+// Touch-to-sound latency: the real home screen (offscreen) plays through QAudioSink into a private
+// PulseAudio null sink whose monitor is recorded; each iteration times a synthesized touch to the note's
+// onset in the recorded stream (the moment its first loud sample reached the recorder, less the frames
+// after it in the same arrival). The figure includes the recorder's own 2 ms capture latency, so it is an
+// upper bound of what reaches the speaker.
+//
+// Start-up: runs build/bin/tackpiano --startup-report (offscreen) and takes the times it reports from the
+// process start to the home screen set up (notes decoded, tiles made) and to its first frame drawn.
+
+#include "PrivatePulse.h"
+
+#include "components/SoundItemRenderer.h"
+#include "util/Environment.h"
+#include "util/LiveSound.h"
+#include "util/Settings.h"
+#include "views/TackPianoHomeView.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+tacktest::PrivatePulse* pulse = nullptr;
+QQuickView* view = nullptr;
+
+QPoint cellCentre(int cell, double fraction) {
+    auto* home = qobject_cast<app::TackPianoHomeView*>(view->rootObject());
+    QQuickItem* grid = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("grid"));
+    const double w = home->gridWidth() / home->cols(), h = home->gridHeight() / home->rows();
+    return grid->mapToScene(QPointF((cell % home->cols() + 0.5) * w, (cell / home->cols() + fraction) * h)).toPoint();
+}
+
+void BM_TouchToSound(benchmark::State& state) {
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    auto touch = QTest::touchEvent(view, screen, false);
+    auto* home = qobject_cast<app::TackPianoHomeView*>(view->rootObject());
+    int id = 0;
+    double worst = 0, best = 1e9;
+    for (auto _ : state) {
+        const int cell = id % home->gridTotalCount();
+        pulse->pump(700); // the last note has died away
+        const std::size_t from = pulse->recorded().size();
+        const qint64 touchedNs = pulse->recordClock().nsecsElapsed();
+        touch.press(++id, cellCentre(cell, 0.1), view).commit();
+        std::size_t onset = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (onset == 0 && waited.elapsed() < 2000) {
+            pulse->pump(1);
+            const auto& samples = pulse->recorded();
+            for (std::size_t i = from; i < samples.size(); ++i) {
+                if (std::abs(samples[i]) > 0.01f) {
+                    onset = i;
+                    break;
+                }
+            }
+        }
+        touch.release(id, cellCentre(cell, 0.1), view).commit();
+        if (onset == 0) {
+            state.SkipWithError("no note arrived within 2 s");
+            break;
+        }
+        // The arrival of the chunk holding the onset, less the frames that followed it in that chunk.
+        std::size_t chunkEnd = onset;
+        const qint64 arrivedNs = pulse->arrivalNs(onset);
+        for (std::size_t i = onset; i < pulse->recorded().size() && pulse->arrivalNs(i) == arrivedNs; ++i)
+            chunkEnd = i;
+        const double lateFrames = static_cast<double>(chunkEnd - onset) / 2.0;
+        const double latency = static_cast<double>(arrivedNs - touchedNs) / 1e9 - lateFrames / 44100.0;
+        worst = std::max(worst, latency);
+        best = std::min(best, latency);
+        state.SetIterationTime(latency);
+    }
+    state.counters["best_ms"] = best * 1000;
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["queued_ms"] = app::LiveSound::instance().output().queuedFramesAtLastWrite() / 44.1;
+}
+BENCHMARK(BM_TouchToSound)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_StartUp(benchmark::State& state) {
+    const QString app = QCoreApplication::applicationDirPath() + QStringLiteral("/tackpiano");
+    double homeMs = 0, frameMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(app, {QStringLiteral("--startup-report"), QStringLiteral("--layout"), QStringLiteral("tablet"),
+                            QStringLiteral("--audio"), QStringLiteral("null")});
+        if (!process.waitForFinished(20000) || process.exitCode() != 0) {
+            state.SkipWithError("tackpiano --startup-report failed");
+            break;
+        }
+        // "startup: home <ms> frame <ms>"
+        const QStringList words = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const double frame = words.value(4).toDouble();
+        homeMs += words.value(2).toDouble();
+        frameMs += frame;
+        ++runs;
+        state.SetIterationTime(frame / 1000.0);
+    }
+    if (runs > 0) {
+        state.counters["home_ready_ms"] = homeMs / runs;
+        state.counters["first_frame_ms"] = frameMs / runs;
+    }
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QML_NO_TOUCH_COMPRESSION", "1");
+    QGuiApplication application(argc, argv);
+    app::Settings::current().audio = app::Settings::Audio::Device;
+    app::Environment::fixTablet(false);
+    tacktest::PrivatePulse server;
+    if (const QString error = server.start(); !error.isEmpty()) {
+        std::fprintf(stderr, "bench_instrument: %s\n", qPrintable(error));
+        return 1;
+    }
+    pulse = &server;
+    if (!server.startRecording()) {
+        std::fprintf(stderr, "bench_instrument: parec did not start\n");
+        return 1;
+    }
+    QQuickView quickView;
+    quickView.setResizeMode(QQuickView::SizeRootObjectToView);
+    quickView.resize(480, 800);
+    quickView.setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/HomeView.qml")));
+    if (quickView.status() != QQuickView::Ready) {
+        std::fprintf(stderr, "bench_instrument: the home screen did not load\n");
+        return 1;
+    }
+    quickView.show();
+    if (!QTest::qWaitForWindowExposed(&quickView) || app::LiveSound::instance().output().backendName() != "device") {
+        std::fprintf(stderr, "bench_instrument: no window or no sound device\n");
+        return 1;
+    }
+    view = &quickView;
+    server.pump(2500); // the recorder settles
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
