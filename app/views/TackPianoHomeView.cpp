@@ -3,10 +3,13 @@
 #include "assets/images/icons/Icons.h"
 #include "assets/mp3/SoundLib.h"
 #include "components/SoundItemRenderer.h"
+#include "events/SaveEvent.h"
 #include "helpers/HomeViewHelper.h"
 #include "mp3/Mp3Sound.h"
 #include "util/Environment.h"
 #include "util/LiveSound.h"
+#include "views/popups/LibCallout.h"
+#include "views/popups/PopupLayer.h"
 #include "vo/SoundVo.h"
 
 #include <QFile>
@@ -146,9 +149,9 @@ QList<QObject*> TackPianoHomeView::rendererArrayObjects() const {
 }
 
 QUrl TackPianoHomeView::infoViewUrl() const {
-    if (!QFile::exists(QStringLiteral(":/qt/qml/TackPiano/InfoScreen.qml")))
+    if (!QFile::exists(QStringLiteral(":/qt/qml/TackPiano/InfoView.qml")))
         return {};
-    return QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoScreen.qml"));
+    return QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoView.qml"));
 }
 
 void TackPianoHomeView::infoButtonClicked() {
@@ -192,7 +195,35 @@ void TackPianoHomeView::libButtonPressed() {
 
 void TackPianoHomeView::libButtonReleased() { setLibButtonImage(Icons::libIcon()); }
 
-void TackPianoHomeView::openLibraryCallout() { emit libraryCalloutRequested(); }
+void TackPianoHomeView::openLibraryCallout() {
+    if (_callout)
+        return;
+    _callout = new LibCallout(LiveSound::instance().output(), _helper ? _helper->documentsPath() : QString(), this);
+    _callout->setHomeView(this);
+    _calloutSaveListener = _callout->addEventListener(
+        SaveEvent::SAVE_AND_SHARE, [this](const Event& event) { onSaveFromCallout(static_cast<const SaveEvent&>(event)); });
+    _calloutCloseListener = _callout->addEventListener(LibCallout::CLOSE_LIB, [this](const Event& event) { onCalloutClose(event); });
+    PopupLayer::instance().addPopup(_callout, this, true);
+    emit libraryCalloutRequested();
+}
+
+void TackPianoHomeView::onCalloutClose(const Event&) {
+    if (!_callout)
+        return;
+    LibCallout* callout = _callout;
+    PopupLayer::instance().removePopup(callout);
+    callout->removeEventListener(_calloutSaveListener);
+    callout->removeEventListener(_calloutCloseListener);
+    _callout = nullptr;
+    // Later: the callout is still dispatching the event that brought us here.
+    callout->deleteLater();
+    setLibButtonImage(Icons::libIcon());
+}
+
+void TackPianoHomeView::onSaveFromCallout(const SaveEvent& event) {
+    if (_helper != nullptr)
+        _helper->shareFile(event.fileName, event.fileFormat);
+}
 
 void TackPianoHomeView::setRecordButtonImage(const QUrl& image) {
     if (image == _recordButtonImage)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "events/EventDispatcher.h"
+
 #include <QList>
 #include <QQuickItem>
 #include <QString>
@@ -17,7 +19,10 @@ class Mp3Decoder;
 
 namespace app {
 
+class Event;
 class HomeViewHelper;
+class LibCallout;
+class SaveEvent;
 class SoundItemRenderer;
 class SoundLib;
 class SoundVo;
@@ -81,6 +86,12 @@ public:
     Q_INVOKABLE void libButtonReleased();
     /// "closeInfo" from the information view.
     Q_INVOKABLE void onCloseInfo();
+    /// "CLOSE_LIB" from the library callout: closes it, stops listening to it, forgets it.
+    void onCalloutClose(const Event& event);
+    /// "save_and_share" from the library callout: the controller shares the saved file.
+    void onSaveFromCallout(const SaveEvent& event);
+    /// The open library callout, or none.
+    LibCallout* callout() const { return _callout; }
 
     // Fingers and the mouse, in the grid's coordinates: each point presses the tile under it when it lands
     // or moves onto it, and releases a tile when it ends on it or moves off it.
@@ -184,6 +195,9 @@ private:
     double _gridWidth = 0;
     double _gridHeight = 0;
     std::function<double()> _random;
+    LibCallout* _callout = nullptr;
+    EventDispatcher::ListenerId _calloutSaveListener = 0;
+    EventDispatcher::ListenerId _calloutCloseListener = 0;
     std::map<int, int> _pointCells;
     std::map<int, int> _keyCells;
     // The sounds of the controller's `sounds` list.

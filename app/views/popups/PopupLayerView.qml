@@ -61,7 +61,9 @@ Item {
             Loader {
                 id: loader
                 source: slot.popup ? Qt.resolvedUrl(slot.popup.viewName) : ""
-                x: Math.round((root.width - width) / 2)
+                x: slot.popup && slot.popup.horizontalPosition !== undefined && slot.popup.horizontalPosition >= 0
+                   ? slot.popup.horizontalPosition * Style.s
+                   : Math.round((root.width - width) / 2)
                 y: slot.popup && slot.popup.verticalPosition !== undefined && slot.popup.verticalPosition >= 0
                    ? slot.popup.verticalPosition * Style.s
                    : Math.round((root.height - height) / 2)

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "components/ToggleImageButton.h"
+#include "vo/FileWithDescription.h"
+
+#include "audio/PcmBuffer.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+
+namespace platform {
+class SoundOutput;
+}
+
+namespace app {
+
+/// One row of the library: a saved recording's name and stats beside its play toggle. The row is in the
+/// state "normal" or "selected" (the list's selection decides); a press on the toggle plays the file from
+/// its start or stops it. A row stops playing when it leaves "selected" and when it leaves the screen.
+/// LibCalloutItemRendererView.qml draws it.
+class LibCalloutItemRenderer : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the library")
+    Q_PROPERTY(app::ToggleImageButton* togglePlayButton READ togglePlayButton CONSTANT)
+    Q_PROPERTY(app::FileWithDescription* myFile READ myFile WRITE setMyFile NOTIFY myFileChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(QString currentState READ currentState WRITE setCurrentState NOTIFY currentStateChanged)
+    Q_PROPERTY(bool selected READ isSelected NOTIFY currentStateChanged)
+
+public:
+    static inline const QString NORMAL = QStringLiteral("normal");
+    static inline const QString SELECTED = QStringLiteral("selected");
+    static inline const QString LOAD_ERROR_PREFIX = QStringLiteral("Error loading the file. Message: ");
+
+    /// Plays through `output` (borrowed); failures are shown in alerts over `alertOwner` (the library).
+    LibCalloutItemRenderer(platform::SoundOutput& output, QObject* alertOwner, QObject* parent = nullptr);
+    /// A row that goes while it plays stops its sound.
+    ~LibCalloutItemRenderer() override;
+
+    ToggleImageButton* togglePlayButton() { return &_togglePlayButton; }
+    FileWithDescription* myFile() const { return _myFile; }
+    void setMyFile(FileWithDescription* file);
+    bool isPlaying() const { return _isPlaying; }
+    /// Also puts the toggle in "selected" (true) or "unselected" (false).
+    void setIsPlaying(bool playing);
+    QString currentState() const { return _selected ? SELECTED : NORMAL; }
+    /// "normal" or "selected"; any other text is ignored. Going to "normal" stops the playback.
+    void setCurrentState(const QString& state);
+    bool isSelected() const { return _selected; }
+
+    /// Stops the playback, if any: the toggle goes back to "unselected".
+    Q_INVOKABLE void stop();
+    /// The row is taken off the screen (the library closes or lists again): it stops.
+    void removedFromScreen() { stop(); }
+
+    /// The playback of this row (0: none).
+    std::uint64_t channel() const { return _channel; }
+
+signals:
+    void myFileChanged();
+    void isPlayingChanged();
+    void currentStateChanged();
+
+private:
+    void onTogglePressed();
+    void startPlayback();
+    void onSoundComplete(std::uint64_t channel);
+    void loadFailed(const QString& why);
+    void updateToggleImages();
+
+    platform::SoundOutput& _output;
+    QPointer<QObject> _alertOwner;
+    ToggleImageButton _togglePlayButton{QStringLiteral("Play")};
+    QPointer<FileWithDescription> _myFile;
+    bool _isPlaying = false;
+    bool _selected = false;
+    std::uint64_t _channel = 0;
+    QMetaObject::Connection _completeListener;
+};
+
+} // namespace app

@@ -1,0 +1,386 @@
+// The library without its drawing: what it lists and how it describes each file, the rows' playback
+// through the live mixer, share and delete, and where the callout goes on the screen.
+#include "assets/images/icons/Icons.h"
+#include "assets/mp3/SoundLib.h"
+#include "components/skins/BoxyCalloutArrow.h"
+#include "events/SaveEvent.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/LibCallout.h"
+#include "views/popups/LibCalloutItemRenderer.h"
+#include "views/popups/PopupLayer.h"
+#include "vo/FileWithDescription.h"
+
+#include "../support/ReadOnlyFolder.h"
+
+#include "audio/SoundOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
+
+using namespace app;
+
+namespace {
+
+QByteArray noteMp3() {
+    QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + "C#5 MF STAC.mp3");
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class LibCalloutTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (Popup* p : PopupLayer::instance().popups())
+            PopupLayer::instance().removePopup(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QString put(const QString& name, const QByteArray& bytes) {
+        const QString path = docs.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(bytes);
+        return path;
+    }
+    static QStringList names(const LibCallout& library) {
+        QStringList list;
+        for (const FileWithDescription* f : library.fileListing())
+            list << f->name();
+        return list;
+    }
+    static QStringList alerts() {
+        QStringList texts;
+        for (Popup* p : PopupLayer::instance().popups())
+            if (auto* alert = qobject_cast<AlertPopup*>(p))
+                texts << alert->message();
+        return texts;
+    }
+    /// Lets `ms` milliseconds of sound pass.
+    void advanceMs(double ms) { output.advance(static_cast<std::size_t>(ms * 44.1)); }
+    /// Presses a row's play toggle as a finger would (press, release).
+    static void pressPlay(LibCalloutItemRenderer* row) { row->togglePlayButton()->activate(); }
+
+    QTemporaryDir docs;
+    platform::SoundOutput output{platform::SoundOutput::Backend::Manual};
+};
+
+TEST(FileWithDescription, SizeTextRoundsUpToKilobytesThenMegabytesGroupedByTheLocale) {
+    struct Case {
+        qint64 bytes;
+        const char* english;
+        const char* plain;
+        const char* german;
+    };
+    const Case cases[] = {
+        {0, "0K", "0K", "0K"},
+        {1, "1K", "1K", "1K"},
+        {1024, "1K", "1K", "1K"},
+        {1025, "2K", "2K", "2K"},
+        {1'048'576, "1,024K", "1024K", "1.024K"},
+        {1'048'577, "2MB", "2MB", "2MB"},
+        {2'097'152, "2MB", "2MB", "2MB"},
+        {1'073'741'825, "1,025MB", "1025MB", "1.025MB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale(QLocale::English, QLocale::UnitedStates)), c.english) << c.bytes;
+        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale::c()), c.plain) << c.bytes;
+        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale(QLocale::German, QLocale::Germany)), c.german) << c.bytes;
+    }
+}
+
+TEST(FileWithDescription, DateIsMonthDayYearWithTwoDigitsInLocalTime) {
+    EXPECT_EQ(FileWithDescription::dateText(QDateTime(QDate(2026, 3, 5), QTime(9, 30))), "03/05/2026");
+    EXPECT_EQ(FileWithDescription::dateText(QDateTime(QDate(2025, 12, 31), QTime(23, 59))), "12/31/2025");
+    // An instant is shown on the local calendar day it falls on.
+    const QDateTime localNoon(QDate(2026, 7, 14), QTime(12, 0));
+    EXPECT_EQ(FileWithDescription::dateText(localNoon.toUTC()), "07/14/2026");
+}
+
+TEST_F(LibCalloutTest, AnEntryShowsItsNameWithoutTheExtensionAndItsDateAndSize) {
+    const QString path = put("Evening tune.mp3", QByteArray(3000, 'x'));
+    const FileWithDescription entry{QFileInfo(path)};
+    EXPECT_EQ(entry.file(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(entry.name(), "Evening tune");
+    EXPECT_EQ(entry.fileSize(), "3K");
+    const QFileInfo info(path);
+    const QDate made = (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toLocalTime().date();
+    EXPECT_EQ(entry.fileDate(), made.toString("MM/dd/yyyy"));
+    EXPECT_EQ(entry.stats(), entry.fileDate() + "  3K");
+    EXPECT_EQ(entry.spokenDescription(), "Evening tune, saved " + entry.fileDate() + ", 3 kilobytes");
+}
+
+TEST_F(LibCalloutTest, ListsTheMp3FilesInTheFoldersOwnOrderWhateverTheCaseOfTheirExtension) {
+    LibCallout empty(output, docs.path());
+    EXPECT_TRUE(empty.fileListing().isEmpty());
+    LibCallout missing(output, docs.filePath("not there"));
+    EXPECT_TRUE(missing.fileListing().isEmpty());
+
+    for (const char* name : {"Song.mp3", "LOUD.MP3", ".mp3", "Mixed.mP3", "take.wav", "notes.txt", "mp3", "dot.", "Song.mp3.bak"})
+        put(name, "x");
+    QDir(docs.path()).mkdir("Folder.mp3");
+
+    QStringList expected;
+    for (const QString& name : QDir(docs.path()).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+        if (name.section('.', -1).toLower() == "mp3" && name.contains('.'))
+            expected << name.chopped(4);
+    LibCallout library(output, docs.path());
+    EXPECT_EQ(names(library), expected) << "the folder's order, not sorted";
+    EXPECT_EQ(QSet<QString>(expected.begin(), expected.end()), (QSet<QString>{"Song", "LOUD", "", "Mixed"}));
+    EXPECT_EQ(library.rows().size(), 4);
+    for (qsizetype i = 0; i < library.rows().size(); ++i)
+        EXPECT_EQ(library.rows()[i]->myFile(), library.fileListing()[i]);
+}
+
+TEST_F(LibCalloutTest, ARowPlaysItsFileToTheEndAndItsToggleFollows) {
+    put("Tune.mp3", noteMp3());
+    LibCallout library(output, docs.path());
+    LibCalloutItemRenderer* row = library.rows().at(0);
+    EXPECT_EQ(row->currentState(), "normal");
+    EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayUnselectedIcon());
+
+    pressPlay(row);
+    EXPECT_TRUE(row->isPlaying());
+    EXPECT_EQ(library.selectedIndex(), 0) << "a press on the toggle selects its row";
+    EXPECT_EQ(row->currentState(), "selected");
+    EXPECT_EQ(row->togglePlayButton()->currentState(), "selected");
+    EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayOnIcon());
+    EXPECT_TRUE(output.isPlaying(row->channel()));
+    EXPECT_TRUE(alerts().isEmpty());
+
+    advanceMs(100);
+    EXPECT_TRUE(row->isPlaying());
+    advanceMs(2000); // the note is well under two seconds
+    EXPECT_FALSE(row->isPlaying()) << "sound complete";
+    EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected");
+    EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayOffIcon()) << "the selected row's up picture";
+    EXPECT_EQ(output.playingCount(), 0u);
+
+    pressPlay(row);
+    ASSERT_TRUE(row->isPlaying());
+    pressPlay(row);
+    EXPECT_FALSE(row->isPlaying()) << "a second press stops it";
+    advanceMs(10);
+    EXPECT_EQ(output.playingCount(), 0u);
+}
+
+TEST_F(LibCalloutTest, StartingAnotherRowOrMovingTheSelectionStopsThePlayingRow) {
+    put("One.mp3", noteMp3());
+    put("Two.mp3", noteMp3());
+    LibCallout library(output, docs.path());
+    LibCalloutItemRenderer* first = library.rows().at(0);
+    LibCalloutItemRenderer* second = library.rows().at(1);
+
+    pressPlay(first);
+    const auto firstChannel = first->channel();
+    pressPlay(second);
+    EXPECT_FALSE(first->isPlaying());
+    EXPECT_TRUE(second->isPlaying());
+    EXPECT_EQ(library.selectedIndex(), 1);
+    advanceMs(5);
+    EXPECT_FALSE(output.isPlaying(firstChannel));
+    EXPECT_EQ(output.playingCount(), 1u);
+
+    library.selectRow(-1);
+    EXPECT_FALSE(second->isPlaying()) << "the selection was cleared";
+    advanceMs(5);
+    EXPECT_EQ(output.playingCount(), 0u);
+}
+
+TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
+    put("Noise.mp3", QByteArray(5000, '\x5a'));
+    QByteArray cut = noteMp3();
+    cut.truncate(cut.size() / 2);
+    put("Cut.mp3", cut);
+    put("Empty.mp3", {});
+    put("Good.mp3", noteMp3());
+    LibCallout library(output, docs.path());
+    ASSERT_EQ(library.rows().size(), 4);
+
+    for (LibCalloutItemRenderer* row : library.rows()) {
+        if (row->myFile()->name() == "Good")
+            continue;
+        TearDown();
+        pressPlay(row);
+        const QStringList shown = alerts();
+        ASSERT_EQ(shown.size(), 1) << row->myFile()->name().toStdString();
+        EXPECT_TRUE(shown[0].startsWith("Error loading the file. Message: ")) << shown[0].toStdString();
+        EXPECT_GT(shown[0].size(), QString("Error loading the file. Message: ").size()) << "with the failure's text";
+        EXPECT_FALSE(row->isPlaying());
+        EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected") << "ready for another try";
+        EXPECT_EQ(output.playingCount(), 0u);
+    }
+    for (LibCalloutItemRenderer* row : library.rows())
+        if (row->myFile()->name() == "Good") {
+            pressPlay(row);
+            EXPECT_TRUE(row->isPlaying());
+        }
+}
+
+TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {
+    put("Keep.mp3", noteMp3());
+    put("Loud.MP3", noteMp3());
+    put("Other.wav", "RIFF");
+    LibCallout library(output, docs.path());
+    QList<SaveEvent> shared;
+    library.addEventListener(SaveEvent::SAVE_AND_SHARE, [&](const Event& e) { shared << static_cast<const SaveEvent&>(e); });
+
+    // Nothing selected: neither does anything.
+    library.shareButton()->activate();
+    library.deleteButton()->activate();
+    EXPECT_TRUE(shared.isEmpty());
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(library.fileListing().size(), 2);
+
+    const int loud = static_cast<int>(names(library).indexOf("Loud"));
+    library.selectRow(loud);
+    library.shareButton()->activate();
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared[0].type(), "save_and_share");
+    EXPECT_TRUE(shared[0].bubbles());
+    EXPECT_EQ(shared[0].fileName, "Loud");
+    EXPECT_EQ(shared[0].fileFormat, "MP3") << "name + '.' + format is the file itself";
+    const int keep = static_cast<int>(names(library).indexOf("Keep"));
+    library.selectRow(keep);
+    library.shareButton()->activate();
+    EXPECT_EQ(shared.last().fileName, "Keep");
+    EXPECT_EQ(shared.last().fileFormat, "mp3");
+
+    // Deleting the playing row stops its sound and takes the row away.
+    pressPlay(library.rows().at(loud));
+    const auto channel = library.rows().at(loud)->channel();
+    ASSERT_TRUE(output.isPlaying(channel));
+    library.deleteButton()->activate();
+    EXPECT_FALSE(QFile::exists(docs.filePath("Loud.MP3")));
+    EXPECT_EQ(names(library), QStringList{"Keep"});
+    EXPECT_EQ(library.selectedIndex(), -1);
+    advanceMs(5);
+    EXPECT_FALSE(output.isPlaying(channel));
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(QFile::exists(docs.filePath("Other.wav")));
+}
+
+TEST_F(LibCalloutTest, AFailedDeleteShowsWhyAndKeepsTheFileAndTheListing) {
+    put("Stuck.mp3", noteMp3());
+    put("Vanished.mp3", noteMp3());
+    LibCallout library(output, docs.path());
+    const QStringList before = names(library);
+
+    library.selectRow(static_cast<int>(before.indexOf("Vanished")));
+    QFile::remove(docs.filePath("Vanished.mp3"));
+    library.deleteButton()->activate();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_FALSE(alerts()[0].isEmpty());
+    EXPECT_EQ(names(library), before);
+
+    TearDown();
+    library.selectRow(static_cast<int>(before.indexOf("Stuck")));
+    {
+        testsupport::ReadOnlyFolder locked(docs.path());
+        if (!locked.ok())
+            GTEST_SKIP() << "this file system cannot lock a folder";
+        library.deleteButton()->activate();
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_TRUE(alerts()[0].contains("ermission") || alerts()[0].contains("not permitted")) << alerts()[0].toStdString();
+        EXPECT_TRUE(QFile::exists(docs.filePath("Stuck.mp3")));
+        EXPECT_EQ(names(library), before);
+    }
+}
+
+TEST_F(LibCalloutTest, CloseIsDispatchedOnThePressAndLeavingTheScreenStopsTheSound) {
+    put("Tune.mp3", noteMp3());
+    LibCallout library(output, docs.path());
+    int closes = 0;
+    library.addEventListener(LibCallout::CLOSE_LIB, [&](const Event& e) {
+        ++closes;
+        EXPECT_TRUE(e.bubbles());
+    });
+    PopupLayer::instance().addPopup(&library, nullptr, true);
+
+    pressPlay(library.rows().at(0));
+    library.closeButton()->press();
+    EXPECT_EQ(closes, 1) << "on the press itself";
+    library.closeButton()->release();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(library.rows().at(0)->isPlaying()) << "still on the screen";
+
+    PopupLayer::instance().removePopup(&library);
+    EXPECT_FALSE(library.rows().at(0)->isPlaying());
+    advanceMs(5);
+    EXPECT_EQ(output.playingCount(), 0u);
+
+    library.escape();
+    EXPECT_EQ(closes, 2) << "Escape works as the close button";
+}
+
+TEST(LibCalloutPlacement, EndEdgesMeetAndTheCalloutGoesAboveTheButtonOrBelowWhenItDoesNotFit) {
+    const QSizeF arrow(45, 15);
+    // The library button in the top bar: no room above, so the callout opens below it.
+    auto p = LibCallout::place(QRectF(1200, 0, 80, 80), QSizeF(1280, 800), 500, 300, arrow);
+    EXPECT_TRUE(p.below);
+    EXPECT_DOUBLE_EQ(p.x + p.width, 1280);
+    EXPECT_DOUBLE_EQ(p.width, 500);
+    EXPECT_DOUBLE_EQ(p.y, 80);
+    EXPECT_DOUBLE_EQ(p.boxHeight, 300);
+    EXPECT_DOUBLE_EQ(p.x + p.arrowX + 22.5, 1240) << "the arrow points at the button's centre";
+
+    // Room above: the callout's bottom sits on the button's top.
+    p = LibCallout::place(QRectF(700, 600, 80, 80), QSizeF(1280, 800), 500, 300, arrow);
+    EXPECT_FALSE(p.below);
+    EXPECT_DOUBLE_EQ(p.y + p.boxHeight + 15, 600);
+    EXPECT_DOUBLE_EQ(p.x + p.width, 780);
+
+    // No room at the end side: the start edges meet.
+    p = LibCallout::place(QRectF(100, 0, 80, 80), QSizeF(1280, 800), 500, 300, arrow);
+    EXPECT_DOUBLE_EQ(p.x, 100);
+    EXPECT_DOUBLE_EQ(p.arrowX + 22.5, 40);
+
+    // A screen narrower than the callout: it takes the screen's width.
+    p = LibCallout::place(QRectF(415, 0, 65, 65), QSizeF(480, 800), 500, 300, arrow);
+    EXPECT_DOUBLE_EQ(p.x, 0);
+    EXPECT_DOUBLE_EQ(p.width, 480);
+
+    // Room on neither side: the roomier one, shortened to fit.
+    p = LibCallout::place(QRectF(1200, 100, 80, 80), QSizeF(1280, 500), 500, 600, arrow);
+    EXPECT_TRUE(p.below);
+    EXPECT_DOUBLE_EQ(p.y + 15 + p.boxHeight, 500);
+}
+
+TEST(LibCalloutPlacement, TheBoxIsAtLeast200HighAndGrowsWithItsRows) {
+    platform::SoundOutput output{platform::SoundOutput::Backend::Manual};
+    QTemporaryDir docs;
+    LibCallout library(output, docs.path());
+    EXPECT_DOUBLE_EQ(library.wantedBoxHeight(), 200);
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        QFile f(docs.filePath(name));
+        f.open(QIODevice::WriteOnly);
+    }
+    library.refreshListing();
+    EXPECT_GE(library.wantedBoxHeight(), LibCallout::HEADER_HEIGHT + 3 * LibCallout::ROW_HEIGHT);
+    EXPECT_EQ(library.calloutWidth(), 500);
+}
+
+TEST(BoxyCalloutArrow, SizeFollowsTheDensityClass) {
+    EXPECT_EQ(BoxyCalloutArrow::sizeFor(320), QSize(60, 30));
+    EXPECT_EQ(BoxyCalloutArrow::sizeFor(240), QSize(45, 15));
+    EXPECT_EQ(BoxyCalloutArrow::sizeFor(160), QSize(30, 10));
+    EXPECT_EQ(BoxyCalloutArrow::sizeFor(480), QSize(30, 10));
+    BoxyCalloutArrow arrow;
+    EXPECT_EQ(arrow.arrowWidth(), 45) << "the application's class is 240";
+    EXPECT_EQ(arrow.arrowHeight(), 15);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
