@@ -3,6 +3,7 @@
 #include "musicprocessor/MusicProcessorError.h"
 #include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
 #include "musicprocessor/parameters/ParameterSet.h"
+#include "musicprocessor/processors/Clock.h"
 #include "util/XmlUtils.h"
 
 #include <cstddef>
@@ -23,14 +24,15 @@ void require(bool condition, const char* what) {
     }
 }
 
-// A matrix record read from a document may claim billions of cells; writing its value would spell out every
-// one of them, so such sets are read but not written back here.
+// A matrix record read from a document may claim billions of cells, or billions of empty rows; writing its
+// value would lay out every one of them, so such sets are read but not written back here.
 bool hasHugeMatrix(const ParameterSet& set) {
     for (std::uint32_t i = 0; i < set.getNumberOfParameters(); ++i) {
         const auto* matrix =
             dynamic_cast<const IntegerMatrixParameterProperties*>(&set.getParameterByIndex(i).getProperties());
-        if (matrix != nullptr &&
-            std::uint64_t(matrix->getNumberRows()) * std::uint64_t(matrix->getNumberColumns()) > 4096) {
+        const std::uint64_t limit = 4096;
+        if (matrix != nullptr && (matrix->getNumberRows() > limit || matrix->getNumberColumns() > limit ||
+                                  std::uint64_t(matrix->getNumberRows()) * matrix->getNumberColumns() > limit)) {
             return true;
         }
     }
@@ -54,6 +56,23 @@ void checkParameterSet(const XmlElement& root) {
     require(XmlUtils::writeDocument(again.serializeToXML()) == written, "a set reads back differently");
 }
 
+// A document the clock refuses leaves it as it was; one it takes writes back as what it then reads.
+void checkClock(const XmlElement& root) {
+    Clock clock;
+    clock.setRealParameterValue("/tempo/", 60);
+    const std::string before = XmlUtils::writeDocument(clock.serializeToXML());
+    try {
+        clock.unserializeFromXML(root);
+    } catch (const MusicProcessorError&) {
+        require(XmlUtils::writeDocument(clock.serializeToXML()) == before, "a refused document changed the clock");
+        return;
+    }
+    const std::string written = XmlUtils::writeDocument(clock.serializeToXML());
+    Clock again;
+    again.unserializeFromXML(XmlUtils::parseDocument(written));
+    require(XmlUtils::writeDocument(again.serializeToXML()) == written, "a clock reads back differently");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkParameterSet(root.getName() == "MusicProcessor" && root.findChild("ParameterSet") != nullptr
                           ? *root.findChild("ParameterSet")
                           : root);
+    checkClock(root);
     return 0;
 }
