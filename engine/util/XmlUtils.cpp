@@ -372,8 +372,11 @@ XmlElement XmlUtils::parseDocument(std::string_view text) {
                              pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
                              pugi::encoding_auto);
     if (!parsed) {
+        const bool cutShort = parsed.status == pugi::status_end_element_mismatch &&
+                              parsed.offset + 1 >= static_cast<std::ptrdiff_t>(text.size());
         throw MusicProcessorError(std::string("XML document is not well-formed: ") + parsed.description() +
-                                  " at byte " + std::to_string(parsed.offset));
+                                  " at byte " + std::to_string(parsed.offset) +
+                                  (cutShort ? " (the document ends before its elements are closed)" : ""));
     }
     pugi::xml_node root;
     for (const pugi::xml_node& node : document.children()) {
