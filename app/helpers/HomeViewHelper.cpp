@@ -168,7 +168,18 @@ void HomeViewHelper::render() {
         _renderer->removeProgressListener(_renderListener);
     _renderListener =
         _renderer->addProgressListener([this](double done, double total) { onRenderProgress(done, total); });
-    _renderer->renderToWav(sequence);
+    try {
+        _renderer->renderToWav(sequence);
+    } catch (const std::exception& e) {
+        // A recording the renderer cannot take (hours long): the dialog stays, nothing is written.
+        _renderer->removeProgressListener(_renderListener);
+        _renderListener = 0;
+        removeProgress();
+        doSharing = false;
+        if (_saveView)
+            _saveView->playButton()->setCurrentState(ToggleImageButton::UNSELECTED);
+        Alert::show(_view, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void HomeViewHelper::onRenderProgress(double done, double total) {

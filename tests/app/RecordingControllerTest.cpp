@@ -410,6 +410,20 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     EXPECT_EQ(uploads(), 1);
 }
 
+TEST_F(RecordingControllerTest, ARecordingTooLongToRenderAlertsAndKeepsTheDialog) {
+    helper.recordButtonClickHandler();
+    helper.itemCallback(note, 1.0);
+    clock.now = 8.0 * 3600 * 1000; // eight hours later: more than a wave file can hold
+    helper.itemCallback(note, 1.0);
+    helper.recordButtonClickHandler();
+    helper.saveView()->playButton()->activate();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().first().startsWith("Error: Cannot render a recording this long"));
+    EXPECT_EQ(helper.popup(), nullptr);
+    EXPECT_FALSE(helper.isRenderListenerAttached());
+    EXPECT_EQ(helper.saveView()->playButton()->currentState(), "unselected");
+}
+
 TEST_F(RecordingControllerTest, ANewRecordingResetsSharingAndRendersAfresh) {
     recordAndStop()->playButton()->activate();
     finishRender();

@@ -15,6 +15,7 @@ PopupFrame {
 
         Text {
             id: messageLabel
+            objectName: "messageLabel"
             width: parent.width
             text: view.popup ? view.popup.message : ""
             color: Style.cream

@@ -1,0 +1,304 @@
+// Record, listen, save and share on the real app: its window with the home screen and the popup layer,
+// driven offscreen by touches, clicks and keys. The live sound runs on the null output (paced like a
+// device), recordings go to a temporary documents folder, and sharing goes to the real sharing server on
+// a free loopback port. The browser hand-off is caught by a URL handler.
+#include "TackPiano.h"
+#include "helpers/HomeViewHelper.h"
+#include "util/Environment.h"
+#include "util/Settings.h"
+#include "views/TackPianoHomeView.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/PopupLayer.h"
+#include "views/popups/ProgressDisplayPopup.h"
+#include "views/popups/SaveRecordingPopup.h"
+
+#include "mp3/Mp3Decoder.h"
+
+#include "../support/ReadOnlyFolder.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
+
+using namespace app;
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
+
+/// The sharing server, started on a free loopback port with its own data folder.
+class SharingServer {
+public:
+    SharingServer() {
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        _process.start(QStringLiteral(TACKSHARE_BIN),
+                       {"--host", "127.0.0.1", "--port", "0", "--data", _data.filePath("data")});
+        const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)/"));
+        QString log;
+        for (int i = 0; i < 100 && _url.isEmpty(); ++i) {
+            _process.waitForReadyRead(100);
+            log += QString::fromUtf8(_process.readAll());
+            if (const auto m = listening.match(log); m.hasMatch())
+                _url = QUrl(m.captured(1));
+        }
+        if (_url.isEmpty())
+            ADD_FAILURE() << "tackshare did not start: " << log.toStdString();
+    }
+    ~SharingServer() {
+        _process.terminate();
+        _process.waitForFinished(5000);
+    }
+    QUrl url() const { return _url; }
+
+private:
+    QTemporaryDir _data;
+    QProcess _process;
+    QUrl _url;
+};
+
+QUrl closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class SaveShareE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings& settings = Settings::current();
+        settings.audio = Settings::Audio::Null;
+        settings.splashMinimumMs = 0;
+        settings.tabletLayout = true;
+        settings.documentsDir = docs.filePath("Documents/TackPiano");
+        settings.serverUrl = server.url();
+        Environment::fixTablet(true);
+        QDesktopServices::setUrlHandler("http", &browser, "open");
+
+        tackPiano = std::make_unique<TackPiano>();
+        ASSERT_TRUE(tackPiano->start());
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if ((window = qobject_cast<QQuickWindow*>(w)))
+                break;
+        ASSERT_NE(window, nullptr);
+        window->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        home = qobject_cast<TackPianoHomeView*>(find("homeView"));
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 30 && home->gridWidth() > 0; }, 5000));
+        // The splash takes all input until it has faded; then the home screen has the keyboard focus.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 5000));
+        QObject::connect(&PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
+            if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row)))
+                progressActions << p->action();
+        });
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler("http");
+        for (Popup* p : PopupLayer::instance().popups())
+            PopupLayer::instance().removePopup(p);
+        tackPiano.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const char* name) const { return findIn(window->contentItem(), QString::fromLatin1(name)); }
+    QPoint centreOf(QQuickItem* item) const {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    /// Clicks a control by its name; fails the test when it is not on screen.
+    void click(const char* name) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (item = find(name)) != nullptr && item->width() > 0; }, 5000))
+            << name << " is not on screen";
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
+    }
+    void touchTile(int cell) {
+        static QPointingDevice* screen = QTest::createTouchDevice();
+        QQuickItem* grid = find("grid");
+        const double w = home->gridWidth() / home->cols();
+        const double h = home->gridHeight() / home->rows();
+        const QPoint p = grid->mapToScene(QPointF((cell % home->cols() + 0.5) * w, (cell / home->cols() + 0.3) * h)).toPoint();
+        QTest::touchEvent(window, screen).press(0, p, window);
+        QTest::touchEvent(window, screen).release(0, p, window);
+    }
+    /// Record, three notes a little apart, stop: the save dialog is open with the name typed.
+    void recordThreeNotes(const QString& name) {
+        click("recordButton");
+        for (int cell : {0, 7, 12}) {
+            touchTile(cell);
+            QTest::qWait(60);
+        }
+        click("recordButton");
+        ASSERT_EQ(home->helper()->sequence.size(), 3u);
+        click("fileNameTextInput");
+        for (const QChar c : name)
+            QTest::keyClick(window, c.toLatin1());
+        ASSERT_NE(home->helper()->saveView(), nullptr);
+        ASSERT_EQ(home->helper()->saveView()->fileNameText(), name);
+    }
+    QStringList alertTexts() const {
+        QStringList texts;
+        for (Popup* p : PopupLayer::instance().popups())
+            if (auto* alert = qobject_cast<AlertPopup*>(p))
+                texts << alert->message();
+        return texts;
+    }
+    bool waitForDialogToClose() {
+        return QTest::qWaitFor([&] { return home->helper()->saveView() == nullptr; }, 20000);
+    }
+    QString saved(const QString& name) const { return QDir(Settings::current().documentsDir).filePath(name + ".mp3"); }
+
+    QTemporaryDir docs;
+    SharingServer server;
+    UrlCatcher browser;
+    std::unique_ptr<TackPiano> tackPiano;
+    QQuickWindow* window = nullptr;
+    TackPianoHomeView* home = nullptr;
+    QObject context;
+    QStringList progressActions;
+};
+
+TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRendersLength) {
+    recordThreeNotes("Morning tune");
+    click("playButton");
+    ASSERT_EQ(progressActions, QStringList{"Rendering"});
+    EXPECT_TRUE(PopupLayer::instance().isModal(home->helper()->popup()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->helper()->saveView()->isPlaying(); }, 10000)) << "the preview plays";
+    const QByteArray rendered = home->helper()->wav;
+    ASSERT_GT(rendered.size(), 44 + 4 * 44100 * 28 / 10) << "the last note plus almost 3 seconds";
+    EXPECT_EQ(home->helper()->popup(), nullptr);
+
+    click("saveButton");
+    ASSERT_TRUE(waitForDialogToClose());
+    EXPECT_EQ(progressActions, (QStringList{"Rendering", "Converting to mp3"})) << "rendered once";
+    const QByteArray mp3 = readAll(saved("Morning tune"));
+    ASSERT_FALSE(mp3.isEmpty());
+    const std::vector<float> frames = platform::Mp3Decoder::decodeAll(mp3);
+    EXPECT_EQ(frames.size() / 2, std::size_t(rendered.size() - 44) / 4) << "the MP3 holds exactly the render";
+    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_TRUE(browser.urls.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 2000)) << "the home screen takes the keyboard back";
+}
+
+TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheStoredName) {
+    recordThreeNotes("Evening tune");
+    click("saveAndShareButton");
+    ASSERT_TRUE(waitForDialogToClose());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000)) << alertTexts().join("; ").toStdString();
+    EXPECT_EQ(progressActions, (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}));
+    EXPECT_TRUE(QFile::exists(saved("Evening tune")));
+
+    const QUrl share = browser.urls.first();
+    EXPECT_EQ(share.host(), "127.0.0.1");
+    EXPECT_EQ(share.port(), server.url().port());
+    EXPECT_EQ(share.path(), "/dorovizeZirud/tpShare.cfm");
+    const QString audio = share.query(QUrl::FullyDecoded).section('=', 1);
+    EXPECT_FALSE(audio.isEmpty());
+    // The page of that name exists on the server and carries the title the user typed.
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> page(network.get(QNetworkRequest(share)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isFinished(); }, 5000));
+    EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_TRUE(page->readAll().contains("Evening tune"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupLayer::instance().count() == 0; }, 5000)) << "the upload's popup goes";
+}
+
+TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSavedOrUploaded) {
+    Settings::current().serverUrl = closedPort();
+    recordThreeNotes("Offline");
+    click("saveAndShareButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertTexts().isEmpty(); }, 10000));
+    EXPECT_EQ(alertTexts(), QStringList{"An internet connection is required in order to share."});
+    QQuickItem* message = find("messageLabel");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(), "An internet connection is required in order to share.");
+    EXPECT_NE(home->helper()->saveView(), nullptr) << "the dialog stays";
+    EXPECT_FALSE(QFile::exists(saved("Offline")));
+    EXPECT_FALSE(progressActions.contains("Rendering"));
+    click("okButton");
+    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_TRUE(browser.urls.isEmpty());
+}
+
+TEST_F(SaveShareE2E, AReadOnlyDocumentsFolderShowsTheErrorAndKeepsTheEarlierRecording) {
+    QDir().mkpath(Settings::current().documentsDir);
+    {
+        QFile earlier(saved("Morning"));
+        earlier.open(QIODevice::WriteOnly);
+        earlier.write("the earlier recording");
+    }
+    recordThreeNotes("Morning");
+    testsupport::ReadOnlyFolder readOnly(Settings::current().documentsDir);
+    if (!readOnly.ok())
+        GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
+    click("saveButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertTexts().isEmpty(); }, 20000));
+    EXPECT_TRUE(alertTexts().first().startsWith("Error: ")) << alertTexts().first().toStdString();
+    EXPECT_EQ(readAll(saved("Morning")), "the earlier recording");
+    EXPECT_NE(home->helper()->saveView(), nullptr) << "the dialog stays, so the recording is not lost";
+    EXPECT_FALSE(home->helper()->wav.isEmpty());
+}
+
+TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {
+    recordThreeNotes("../escape");
+    click("saveButton");
+    ASSERT_EQ(alertTexts().size(), 1);
+    EXPECT_TRUE(alertTexts().first().contains("cannot contain /"));
+    QTest::keyClick(window, Qt::Key_Escape); // Escape works as the alert's OK
+    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_NE(home->helper()->saveView(), nullptr);
+    EXPECT_FALSE(QFile::exists(docs.filePath("Documents/escape.mp3")));
+    EXPECT_TRUE(progressActions.isEmpty()) << "nothing was rendered";
+    QTest::keyClick(window, Qt::Key_Escape); // and then closes the dialog
+    EXPECT_EQ(home->helper()->saveView(), nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "SaveShareE2ETest.moc"
