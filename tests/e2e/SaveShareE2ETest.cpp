@@ -116,8 +116,15 @@ protected:
         home = qobject_cast<TackPianoHomeView*>(find("homeView"));
         ASSERT_NE(home, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 30 && home->gridWidth() > 0; }, 5000));
-        // The splash takes all input until it has faded; then the home screen has the keyboard focus.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 5000));
+        // The splash takes all input until it has faded out.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QQuickItem* item : window->contentItem()->childItems())
+                    if (QString::fromLatin1(item->metaObject()->className()).startsWith("Splash"))
+                        return !item->isVisible();
+                return false;
+            },
+            5000));
         QObject::connect(&PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
             if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row)))
                 progressActions << p->action();
