@@ -21,6 +21,11 @@ struct Settings {
     QString documentsDir;
     /// The sharing server: uploads, share pages and the reachability check go here.
     QUrl serverUrl{QStringLiteral("http://127.0.0.1:8377")};
+    /// The product's web site and its maker's, as the credits name them: each opens as "http://www." + text.
+    QString siteAddress{QStringLiteral("tackpiano.example")};
+    QString makerAddress{QStringLiteral("tackpiano-makers.example/apps?app=tackpiano")};
+    /// Where the information screen's "write to us" addresses its mail.
+    QString contactEmail{QStringLiteral("hello@tackpiano.example")};
     Audio audio = Audio::Auto;
     /// Shows the splash for at least this long, in milliseconds.
     int splashMinimumMs = 2000;

@@ -202,12 +202,26 @@ TackPianoHomeView {
                 }
             }
 
-            // The information view (when the app has one) takes the grid's place in "info".
+            // The information view takes the grid's place in "info": made on the first visit with the
+            // device class, then kept (off screen, as it was left) for the later visits.
             Loader {
                 id: infoLoader
+                objectName: "infoLoader"
                 anchors.fill: parent
-                active: !home.normalState && home.infoViewUrl.toString() !== ""
-                source: home.infoViewUrl
+                visible: !home.normalState
+            }
+            Connections {
+                target: home
+                function onNormalStateChanged() {
+                    if (home.normalState) {
+                        home.forceActiveFocus()
+                        return
+                    }
+                    if (!infoLoader.item && home.infoViewUrl.toString() !== "")
+                        infoLoader.setSource(home.infoViewUrl, { isTablet: home.isTablet })
+                    if (infoLoader.item)
+                        infoLoader.item.forceActiveFocus()
+                }
             }
             Connections {
                 target: infoLoader.item

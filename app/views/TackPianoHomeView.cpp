@@ -149,9 +149,9 @@ QList<QObject*> TackPianoHomeView::rendererArrayObjects() const {
 }
 
 QUrl TackPianoHomeView::infoViewUrl() const {
-    if (!QFile::exists(QStringLiteral(":/qt/qml/TackPiano/InfoView.qml")))
+    if (!QFile::exists(QStringLiteral(":/qt/qml/TackPiano/InfoScreen.qml")))
         return {};
-    return QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoView.qml"));
+    return QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoScreen.qml"));
 }
 
 void TackPianoHomeView::infoButtonClicked() {

@@ -1,0 +1,128 @@
+import QtQuick
+import TackPiano
+
+// Draws the phone information screen (InfoPhoneView): one scrolling page (the guide, the essay, the
+// credits) over a row with the close button.
+InfoPhoneView {
+    id: view
+    readonly property real s: InfoStyle.s
+
+    states: [
+        State { name: "credits" }
+    ]
+
+    Rectangle {
+        anchors.fill: parent
+        color: InfoStyle.page
+    }
+
+    ScrollPage {
+        id: scroller
+        objectName: "infoPage"
+        anchors.top: parent.top
+        anchors.bottom: closeRow.top
+        width: parent.width
+        padding: 22 * view.s
+        spacing: 0
+        Accessible.name: "Information"
+
+        Text {
+            width: parent.width
+            text: "How to play"
+            color: InfoStyle.text
+            font.family: Style.robotoBold
+            font.bold: true
+            font.pixelSize: 28 * view.s
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Text {
+            width: parent.width
+            topPadding: 2 * view.s
+            text: view.versionLine
+            color: InfoStyle.secondary
+            font.family: Style.robotoRegular
+            font.pixelSize: 14 * view.s
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        AppGuide {
+            objectName: "appInfoGroup"
+            state: "phone"
+        }
+
+        Item { width: 1; height: 34 * view.s }
+        Text {
+            width: parent.width
+            text: view.essayTitle
+            color: InfoStyle.text
+            font.family: Style.robotoBold
+            font.bold: true
+            font.pixelSize: 24 * view.s
+            wrapMode: Text.Wrap
+            bottomPadding: 8 * view.s
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Repeater {
+            model: view.essayParagraphs
+            Text {
+                required property string modelData
+                width: scroller.width - 2 * scroller.padding
+                bottomPadding: 12 * view.s
+                text: modelData
+                color: InfoStyle.text
+                font.family: Style.myCalibri
+                font.pixelSize: 18 * view.s
+                lineHeight: 1.25
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Paragraph
+                Accessible.name: text
+            }
+        }
+        InfoPageLine {}
+
+        Item { width: 1; height: 26 * view.s }
+        Text {
+            width: parent.width
+            text: "Credits"
+            color: InfoStyle.text
+            font.family: Style.robotoBold
+            font.bold: true
+            font.pixelSize: 24 * view.s
+            bottomPadding: 6 * view.s
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Repeater {
+            model: view.credits
+            CreditEntry {
+                required property var modelData
+                required property int index
+                objectName: "creditEntry" + index
+                credit: modelData
+                page: scroller
+                titleSize: 18 * view.s
+                textSize: 15 * view.s
+                onActivated: view.openCredit(index)
+            }
+        }
+    }
+
+    Rectangle {
+        id: closeRow
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 76 * view.s
+        color: InfoStyle.nav
+
+        ImageButtonView {
+            id: closeButton
+            objectName: "closeButton"
+            anchors.centerIn: parent
+            width: 56 * view.s
+            height: 56 * view.s
+            button: view.closeButton
+        }
+    }
+}

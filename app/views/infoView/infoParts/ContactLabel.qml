@@ -1,0 +1,68 @@
+import QtQuick
+import TackPiano
+
+// The last label of the tablet screen's navigation column: a link that writes to the contact address.
+// It acts on the press (mouse-down), on Space and Return and on a screen reader's press.
+Rectangle {
+    id: label
+    property string text
+    property string address
+    signal activated()
+    readonly property real s: InfoStyle.s
+
+    height: 76 * s
+    color: mouse.containsMouse ? InfoStyle.navHover : "transparent"
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Link
+    Accessible.name: text + ", " + address
+    Accessible.focusable: true
+    Accessible.onPressAction: label.activated()
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) label.activated() }
+    Keys.onReturnPressed: label.activated()
+    Keys.onEnterPressed: label.activated()
+
+    Column {
+        x: 28 * label.s
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - 40 * label.s
+        spacing: 4 * label.s
+        Text {
+            width: parent.width
+            text: label.text
+            color: InfoStyle.text
+            font.family: Style.robotoBold
+            font.bold: true
+            font.pixelSize: 19 * label.s
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+        Text {
+            width: parent.width
+            text: label.address
+            color: InfoStyle.link
+            font.family: Style.robotoRegular
+            font.pixelSize: 15 * label.s
+            font.underline: mouse.containsMouse || label.activeFocus
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onPressed: label.activated()
+    }
+    // The keyboard focus: only Tab brings it here.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 3 * label.s
+        color: "transparent"
+        border.color: InfoStyle.focusRing
+        border.width: 3 * label.s
+        radius: 6 * label.s
+        visible: label.activeFocus
+    }
+}

@@ -1,0 +1,29 @@
+pragma Singleton
+import QtQuick
+import TackPiano
+
+// The information screens' colours and the two guide label styles. Every text colour reads at 4.5:1 or
+// better on the backgrounds it is used on.
+QtObject {
+    readonly property real s: Style.s
+
+    readonly property color page: Style.background          // #1b1815
+    readonly property color nav: Style.chromeColor          // #2a241f
+    readonly property color navHover: "#342d27"
+    readonly property color text: Style.cream               // 15:1 on the page
+    readonly property color secondary: "#c8b9a6"            // 9.2:1 on the page, 8:1 on the navigation
+    readonly property color link: "#ffc400"                 // 11:1 on the page
+    readonly property color heading: "#f2994a"              // 7.9:1 on the page
+    readonly property color line: "#3a322b"
+    readonly property color focusRing: Style.focusRing
+
+    // The highlighted navigation label.
+    readonly property color highlightText: "#ffc400"
+    readonly property color highlightBackground: "#1a1a1a"
+
+    // "appInfoLabelTablet" and "appInfoLabelPhone": the guide's texts and the picture beside them.
+    function titleSize(styleName) { return (styleName === "appInfoLabelPhone" ? 17 : 21) * s }
+    function textSize(styleName) { return (styleName === "appInfoLabelPhone" ? 15 : 17) * s }
+    function pictureSize(styleName) { return (styleName === "appInfoLabelPhone" ? 56 : 76) * s }
+    function rowPadding(styleName) { return (styleName === "appInfoLabelPhone" ? 12 : 16) * s }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import TackPiano
+
+// A section's label in the tablet screen's navigation column, a tab (TabButton is the control that
+// screen readers are told is one). It acts on the press (mouse-down or Space), on Return and on a screen
+// reader's press; the view decides which label is highlighted.
+TabButton {
+    id: label
+    property string accessibleName: text
+    property bool highlighted: false
+    property color textColor: InfoStyle.text
+    signal activated()
+    readonly property real s: InfoStyle.s
+    // The look of the label as drawn: the highlighted one has text 0xFFC400 on 0x1A1A1A.
+    readonly property color color: highlighted ? InfoStyle.highlightBackground : hovered ? InfoStyle.navHover : "transparent"
+
+    height: 64 * s
+    padding: 0
+    hoverEnabled: true
+    checkable: false
+    focusPolicy: Qt.StrongFocus
+    onPressed: label.activated()
+
+    Accessible.name: accessibleName
+    Accessible.selectable: true
+    Accessible.selected: highlighted
+    // Qt 6.4 buttons ignore the accessibility "Press" action without this.
+    Accessible.onPressAction: label.activated()
+    Keys.onReturnPressed: label.activated()
+    Keys.onEnterPressed: label.activated()
+
+    background: Rectangle {
+        color: label.color
+        Rectangle {
+            visible: label.highlighted
+            width: 5 * label.s
+            height: parent.height
+            color: InfoStyle.highlightText
+        }
+    }
+    contentItem: Item {
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 28 * label.s
+            width: parent.width - x - 12 * label.s
+            text: label.text
+            color: label.highlighted ? InfoStyle.highlightText : label.textColor
+            font.family: Style.robotoBold
+            font.bold: true
+            font.pixelSize: 23 * label.s
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+    // The keyboard focus.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 3 * label.s
+        color: "transparent"
+        border.color: InfoStyle.focusRing
+        border.width: 3 * label.s
+        radius: 6 * label.s
+        visible: label.visualFocus
+    }
+}

@@ -1,0 +1,329 @@
+// The information screens on their own, in an offscreen window: sections and their highlighted label,
+// sections made once and kept, the close button and Escape, the credit links and the contact mail, and the
+// keyboard path through the tablet screen.
+
+#include "util/Settings.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/PopupLayer.h"
+#include "views/infoView/InfoPhoneView.h"
+#include "views/infoView/InfoTabletView.h"
+#include "views/infoView/InfoView.h"
+#include "views/infoView/infoParts/AppInfoGroup.h"
+#include "views/infoView/infoParts/InfoContent.h"
+#include "views/infoView/infoParts/InfoTabletCredits.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using app::InfoContent;
+using app::InfoTabletView;
+using app::InfoView;
+
+/// Stands in for the browser and the mail composer: keeps every address the app hands to the system.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+namespace {
+
+class InfoViewTest : public ::testing::Test {
+protected:
+    void open(bool isTablet) {
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(isTablet ? QSize(1280, 720) : QSize(480, 735));
+        view->setInitialProperties({{QStringLiteral("isTablet"), isTablet}});
+        view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoScreen.qml")));
+        ASSERT_EQ(view->status(), QQuickView::Ready) << (view->errors().isEmpty() ? std::string() : view->errors().first().toString().toStdString());
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        info = qobject_cast<InfoView*>(view->rootObject());
+        ASSERT_NE(info, nullptr);
+        info->forceActiveFocus();
+        if (tablet() != nullptr)
+            tablet()->setProperty("transitionMs", 0);
+    }
+    InfoTabletView* tablet() const { return qobject_cast<InfoTabletView*>(info->variant()); }
+    /// Every item named `name` in the screen's item tree (the items that repeaters make have no QObject
+    /// parent, so findChild misses them).
+    static void collect(QQuickItem* from, const QString& name, QList<QQuickItem*>& found) {
+        for (QQuickItem* child : from->childItems()) {
+            if (child->objectName() == name)
+                found.append(child);
+            collect(child, name, found);
+        }
+    }
+    QQuickItem* item(const QString& name) const {
+        QList<QQuickItem*> found;
+        collect(view->rootObject(), name, found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QQuickItem* visibleItem(const QString& name) const {
+        QList<QQuickItem*> found;
+        collect(view->rootObject(), name, found);
+        for (QQuickItem* candidate : found) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    void pressAndRelease(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, at);
+    }
+    /// Lets the section transitions finish (they are instant in these tests).
+    void settle() { QCoreApplication::processEvents(); }
+    /// Which navigation labels are drawn highlighted (text 0xFFC400 on 0x1A1A1A).
+    std::vector<int> litLabels() const {
+        std::vector<int> lit;
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem* label = item(QStringLiteral("navLabel%1").arg(i));
+            if (label != nullptr && label->property("highlighted").toBool() &&
+                label->property("color").value<QColor>() == QColor(0x1A1A1A))
+                lit.push_back(i);
+        }
+        return lit;
+    }
+    /// Clicks every credit entry of the screen on show (scrolled into view first) and returns what opened.
+    QList<QUrl> clickAllCredits(int count) {
+        UrlCatcher catcher;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = visibleItem(QStringLiteral("creditEntry%1").arg(i));
+            EXPECT_NE(entry, nullptr) << "credit entry " << i;
+            if (entry == nullptr)
+                continue;
+            QObject* page = entry->property("page").value<QObject*>();
+            QMetaObject::invokeMethod(page, "ensureVisible", Q_ARG(QVariant, QVariant::fromValue(entry)));
+            click(entry);
+        }
+        return catcher.opened;
+    }
+
+    std::unique_ptr<QQuickView> view;
+    InfoView* info = nullptr;
+};
+
+TEST_F(InfoViewTest, TheTabletScreenOpensOnTheGuideWithItsLabelAloneHighlighted) {
+    open(true);
+    EXPECT_EQ(info->state(), "tablet");
+    ASSERT_NE(tablet(), nullptr);
+    EXPECT_EQ(tablet()->section(), "appGuide");
+    EXPECT_EQ(tablet()->state(), "appGuide");
+    EXPECT_EQ(tablet()->highlightedLabel(), 0);
+    EXPECT_EQ(litLabels(), std::vector<int>{0});
+    // The other sections are not made before their first visit, and the phone screen never is.
+    EXPECT_EQ(tablet()->createdSections(), QStringList{QStringLiteral("appGuide")});
+    EXPECT_EQ(view->rootObject()->findChild<app::InfoTabletCredits*>(), nullptr);
+    EXPECT_EQ(view->rootObject()->findChild<app::InfoPhoneView*>(), nullptr);
+    auto* guide = view->rootObject()->findChild<app::AppInfoGroup*>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->labelStyle(), "appInfoLabelTablet");
+    EXPECT_EQ(guide->rows().size(), 5);
+}
+
+TEST_F(InfoViewTest, TheHighlightFollowsTheSectionAndSectionsAreKept) {
+    open(true);
+    QQuickItem* guidePage = item(QStringLiteral("guidePage"));
+    ASSERT_NE(guidePage, nullptr);
+    const double scrolled = guidePage->property("contentHeight").toDouble() - guidePage->height();
+    ASSERT_GT(scrolled, 0);
+    guidePage->setProperty("contentY", scrolled);
+
+    pressAndRelease(item(QStringLiteral("navLabel1")));
+    settle();
+    EXPECT_EQ(tablet()->section(), "essay");
+    EXPECT_EQ(litLabels(), std::vector<int>{1});
+    EXPECT_FALSE(guidePage->isVisible()) << "only the current section is on screen";
+    ASSERT_NE(visibleItem(QStringLiteral("essayHGroup")), nullptr);
+
+    // A press acts on the way down; pressing the current section's label changes nothing.
+    QSignalSpy sectionChanges(tablet(), &InfoTabletView::sectionChanged);
+    QQuickItem* credits = item(QStringLiteral("navLabel2"));
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, credits->mapToScene(QPointF(10, 10)).toPoint());
+    EXPECT_EQ(tablet()->section(), "credits");
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, credits->mapToScene(QPointF(10, 10)).toPoint());
+    pressAndRelease(credits);
+    EXPECT_EQ(sectionChanges.count(), 1);
+    settle();
+    EXPECT_EQ(litLabels(), std::vector<int>{2});
+
+    pressAndRelease(item(QStringLiteral("navLabel0")));
+    settle();
+    EXPECT_EQ(litLabels(), std::vector<int>{0});
+    EXPECT_EQ(tablet()->createdSections(), (QStringList{"appGuide", "essay", "credits"}));
+    // The guide came back as it was left: the same page at the same place.
+    EXPECT_EQ(item(QStringLiteral("guidePage")), guidePage);
+    EXPECT_TRUE(guidePage->isVisible());
+    EXPECT_EQ(guidePage->property("contentY").toDouble(), scrolled);
+}
+
+TEST_F(InfoViewTest, CloseAndEscapeSendCloseInfoFromEitherScreen) {
+    for (bool isTablet : {true, false}) {
+        SCOPED_TRACE(isTablet ? "tablet" : "phone");
+        open(isTablet);
+        QSignalSpy closed(info, &InfoView::closeInfo);
+        click(item(QStringLiteral("closeButton")));
+        EXPECT_EQ(closed.count(), 1);
+        info->forceActiveFocus();
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_EQ(closed.count(), 2);
+        // Other keys stay on the screen (they would otherwise reach the note grid behind it).
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+        QGuiApplication::sendEvent(view.get(), &letter);
+        EXPECT_TRUE(letter.isAccepted());
+    }
+}
+
+TEST_F(InfoViewTest, SevenCreditEntriesOpenSevenAddressesOnEitherScreen) {
+    std::set<QString> tabletAddresses;
+    for (bool isTablet : {true, false}) {
+        SCOPED_TRACE(isTablet ? "tablet" : "phone");
+        open(isTablet);
+        if (isTablet) {
+            pressAndRelease(item(QStringLiteral("navLabel2")));
+            settle();
+        }
+        const auto credits = isTablet ? InfoContent::tabletCredits() : InfoContent::phoneCredits();
+        ASSERT_EQ(credits.size(), 7u);
+        const QList<QUrl> opened = clickAllCredits(7);
+        ASSERT_EQ(opened.size(), 7);
+        std::set<QString> distinct;
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(opened[i], QUrl(QStringLiteral("http://www.") + credits[static_cast<std::size_t>(i)].addressText));
+            distinct.insert(opened[i].toString());
+        }
+        EXPECT_EQ(distinct.size(), 7u);
+        if (isTablet)
+            tabletAddresses = distinct;
+        else
+            EXPECT_EQ(distinct, tabletAddresses) << "both screens credit the same seven parties";
+    }
+    EXPECT_NE(InfoContent::tabletCredits().front().id, InfoContent::phoneCredits().front().id);
+}
+
+TEST_F(InfoViewTest, TheSiteAndMakerAddressesAndTheContactAreSettings) {
+    app::Settings saved = app::Settings::current();
+    app::Settings::current().siteAddress = QStringLiteral("tack.test");
+    app::Settings::current().makerAddress = QStringLiteral("maker.test/apps?app=tack");
+    app::Settings::current().contactEmail = QStringLiteral("us@tack.test");
+    open(true);
+    UrlCatcher catcher;
+    pressAndRelease(item(QStringLiteral("navLabel3")));
+    EXPECT_EQ(tablet()->section(), "appGuide") << "the mail label is not a section";
+    pressAndRelease(item(QStringLiteral("navLabel2")));
+    settle();
+    click(visibleItem(QStringLiteral("creditEntry0")));
+    click(visibleItem(QStringLiteral("creditEntry1")));
+    app::Settings::current() = saved;
+    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("mailto:us@tack.test"), QUrl("http://www.tack.test"),
+                                           QUrl("http://www.maker.test/apps?app=tack")}));
+}
+
+TEST_F(InfoViewTest, AnAddressThatIsNoWebAddressIsNotHandedOn) {
+    UrlCatcher catcher;
+    EXPECT_FALSE(InfoContent::openSite(QString()));
+    EXPECT_FALSE(InfoContent::openSite(QStringLiteral(" bad host/")));
+    std::vector<app::InfoCredit> none;
+    EXPECT_FALSE(InfoContent::openCredit(none, 0));
+    EXPECT_FALSE(InfoContent::openCredit(InfoContent::tabletCredits(), 7));
+    EXPECT_TRUE(catcher.opened.isEmpty());
+}
+
+TEST_F(InfoViewTest, ALinkThatCannotBeOpenedIsToldInAnAlert) {
+    app::Settings saved = app::Settings::current();
+    app::Settings::current().siteAddress.clear();
+    app::Settings::current().contactEmail.clear();
+    open(true);
+    UrlCatcher catcher;
+    app::PopupLayer& layer = app::PopupLayer::instance();
+    pressAndRelease(item(QStringLiteral("navLabel3")));
+    pressAndRelease(item(QStringLiteral("navLabel2")));
+    settle();
+    click(visibleItem(QStringLiteral("creditEntry0")));
+    app::Settings::current() = saved;
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    ASSERT_EQ(layer.count(), 2);
+    auto* mailAlert = qobject_cast<app::AlertPopup*>(layer.popups()[0]);
+    auto* siteAlert = qobject_cast<app::AlertPopup*>(layer.popups()[1]);
+    ASSERT_TRUE(mailAlert && siteAlert);
+    EXPECT_EQ(mailAlert->message(), "TackPiano could not open a mail program.");
+    EXPECT_EQ(siteAlert->message(), "TackPiano could not open www.: no web browser took the address.");
+    for (app::Popup* popup : layer.popups())
+        popup->escape();
+    EXPECT_EQ(layer.count(), 0);
+}
+
+TEST_F(InfoViewTest, TheKeyboardReachesEveryControlAndActs) {
+    open(true);
+    UrlCatcher catcher;
+    item(QStringLiteral("navLabel0"))->forceActiveFocus();
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(view->activeFocusItem(), item(QStringLiteral("navLabel1")));
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(tablet()->section(), "essay");
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(tablet()->section(), "credits");
+    settle();
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    EXPECT_EQ(catcher.opened, QList<QUrl>{InfoContent::contactMailAddress()});
+
+    // Onward through the credit entries to the close button, and back with Shift+Tab.
+    QStringList reached;
+    for (int step = 0; step < 12 && view->activeFocusItem()->objectName() != "closeButton"; ++step) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        reached.append(view->activeFocusItem()->objectName());
+    }
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(reached.contains(QStringLiteral("creditEntry%1").arg(i))) << reached.join(' ').toStdString();
+    ASSERT_EQ(view->activeFocusItem()->objectName(), "closeButton");
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    EXPECT_EQ(view->activeFocusItem()->objectName(), "creditEntry6");
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(catcher.opened.last(), InfoContent::webAddress(InfoContent::tabletCredits().back().addressText));
+    QSignalSpy closed(info, &InfoView::closeInfo);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "InfoViewTest.moc"
