@@ -16,9 +16,11 @@ AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
-    Accessible.description: accessibleDescription
-    // Qt 6.4 buttons ignore the accessibility "Press" action without this.
-    Accessible.onPressAction: button.clicked()
+    // Qt 6.4 does not tell the bus that a Quick item is disabled, so the description says it.
+    Accessible.description: enabled ? accessibleDescription : accessibleDescription + " (not available now)"
+    // Qt 6.4 buttons ignore the accessibility "Press" action without this; the action reaches a disabled
+    // button too, so it checks.
+    Accessible.onPressAction: if (button.enabled) button.clicked()
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
 

@@ -131,7 +131,7 @@ TackPianoHomeView {
                     onPressed: home.libButtonPressed()
                     onReleased: home.libButtonReleased()
                     onCanceled: home.libButtonReleased()
-                    Accessible.onPressAction: { home.libButtonPressed(); home.libButtonReleased() }
+                    Accessible.onPressAction: if (enabled) { home.libButtonPressed(); home.libButtonReleased() }
                     Keys.onReturnPressed: { home.libButtonPressed(); home.libButtonReleased() }
                     Keys.onEnterPressed: { home.libButtonPressed(); home.libButtonReleased() }
                 }

@@ -61,6 +61,10 @@ Item {
             Loader {
                 id: loader
                 source: slot.popup ? Qt.resolvedUrl(slot.popup.viewName) : ""
+                // A popup wider or taller than the window (666 by 300 in a 480-wide phone window) is
+                // shrunk to fit, so none of its controls, the close button above all, is off the screen.
+                scale: item ? Math.min(1, (root.width - 16) / width, (root.height - 16) / height) : 1
+                transformOrigin: Item.Center
                 x: slot.popup && slot.popup.horizontalPosition !== undefined && slot.popup.horizontalPosition >= 0
                    ? slot.popup.horizontalPosition * Style.s
                    : Math.round((root.width - width) / 2)
