@@ -1,0 +1,176 @@
+// Save-and-share benchmarks over the seeded 60-second, 240-note performance rendered with the app's notes:
+//  - BM_EncodeRender: the MP3 conversion of the whole render, in times realtime, sliced as in the app;
+//  - BM_RenderTicks and BM_EncodeSlices: the longest and the mean time one render tick or one encoder
+//    slice keeps the GUI thread, called back to back;
+//  - BM_GuiThreadGaps: render and conversion run from the event loop exactly as the save does (a 17 ms
+//    render timer, encoder slices from a zero timer), while a 1 ms watchdog timer records the longest gap
+//    between its ticks: what a touch or a frame would wait for at most.
+#include "SeededPerformance.h"
+
+#include "QtRenderTimer.h"
+#include "SteppedRenderTimer.h"
+#include "TackGraph.h"
+#include "TackPianoRenderer.h"
+#include "assets/mp3/SoundLib.h"
+
+#include "encoding/Mp3Encoder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Catalogue {
+    app::SoundLib lib;
+    std::vector<std::unique_ptr<engine::IPlatformSound>> decoders;
+    engine::SoundList sounds() {
+        decoders.clear();
+        engine::SoundList list;
+        for (const app::SoundVo* entry : lib.soundLibTablet()) {
+            decoders.push_back(entry->soundAsset()->openDecoder());
+            list.emplace_back(std::int32_t(entry->index()), decoders.back().get());
+        }
+        return list;
+    }
+};
+
+/// The wave file of the seeded performance, rendered once.
+const QByteArray& renderedWave() {
+    static const QByteArray wav = [] {
+        Catalogue catalogue;
+        auto timer = std::make_unique<app::SteppedRenderTimer>();
+        app::SteppedRenderTimer* t = timer.get();
+        app::TackGraph graph(catalogue.sounds(), std::move(timer));
+        graph.renderToWaveFile(bench::seededPerformance());
+        t->runUntilStopped();
+        const auto* bytes = graph.getWaveFile();
+        return QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+    }();
+    return wav;
+}
+
+double audioSeconds(const QByteArray& wav) { return double(wav.size() - 44) / 4.0 / 44100.0; }
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_EncodeRender(benchmark::State& state) {
+    const QByteArray& wav = renderedWave();
+    double busy = 0, longest = 0;
+    qsizetype mp3Bytes = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        platform::Mp3Encoder encoder(wav);
+        bool done = false;
+        while (!done) {
+            const auto start = Clock::now();
+            done = encoder.runSlice(platform::Mp3Encoder::SLICE_BUDGET);
+            const double slice = ms(Clock::now() - start);
+            busy += slice;
+            longest = std::max(longest, slice);
+            ++slices;
+        }
+        if (!encoder.isFinished())
+            state.SkipWithError("the conversion failed");
+        mp3Bytes = encoder.result().size();
+    }
+    state.counters["x_realtime"] = audioSeconds(wav) * double(state.iterations()) / (busy / 1000.0);
+    state.counters["audio_s"] = audioSeconds(wav);
+    state.counters["mp3_kB"] = double(mp3Bytes) / 1024.0;
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["mean_slice_ms"] = busy / slices;
+}
+BENCHMARK(BM_EncodeRender)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RenderTicks(benchmark::State& state) {
+    Catalogue catalogue;
+    auto timer = std::make_unique<app::SteppedRenderTimer>();
+    app::SteppedRenderTimer* t = timer.get();
+    app::TackGraph graph(catalogue.sounds(), std::move(timer));
+    const auto performance = bench::seededPerformance();
+    double longest = 0, busy = 0;
+    long ticks = 0;
+    for (auto _ : state) {
+        graph.renderToWaveFile(performance);
+        for (;;) {
+            const auto start = Clock::now();
+            if (!t->tick())
+                break;
+            const double tick = ms(Clock::now() - start);
+            longest = std::max(longest, tick);
+            busy += tick;
+            ++ticks;
+        }
+    }
+    state.counters["longest_tick_ms"] = longest;
+    state.counters["mean_tick_ms"] = busy / double(ticks);
+}
+BENCHMARK(BM_RenderTicks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GuiThreadGaps(benchmark::State& state) {
+    Catalogue catalogue;
+    const auto sounds = catalogue.sounds();
+    const auto performance = bench::seededPerformance();
+    double renderGap = 0, encodeGap = 0, wallMs = 0;
+    for (auto _ : state) {
+        app::TackPianoRenderer renderer(sounds, std::make_unique<app::QtRenderTimer>());
+        std::unique_ptr<platform::Mp3Encoder> encoder;
+        QEventLoop loop;
+        bool encoding = false;
+        QElapsedTimer sinceTick;
+        QTimer watchdog;
+        watchdog.setTimerType(Qt::PreciseTimer);
+        watchdog.setInterval(1);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+            (encoding ? encodeGap : renderGap) = std::max(encoding ? encodeGap : renderGap, gap);
+            sinceTick.restart();
+        });
+        renderer.addProgressListener([&](double done, double total) {
+            if (done != total)
+                return;
+            const auto* bytes = renderer.getWaveFile();
+            encoder = std::make_unique<platform::Mp3Encoder>(
+                QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+            QObject::connect(encoder.get(), &platform::Mp3Encoder::completed, &loop, &QEventLoop::quit);
+            QObject::connect(encoder.get(), &platform::Mp3Encoder::error, &loop, &QEventLoop::quit);
+            encoding = true;
+            encoder->start();
+        });
+        QElapsedTimer wall;
+        wall.start();
+        sinceTick.start();
+        watchdog.start();
+        renderer.renderToWav(performance);
+        loop.exec();
+        watchdog.stop();
+        wallMs += double(wall.nsecsElapsed()) / 1e6;
+        if (!encoder || !encoder->isFinished())
+            state.SkipWithError("the save did not complete");
+    }
+    state.counters["longest_gap_render_ms"] = renderGap;
+    state.counters["longest_gap_encode_ms"] = encodeGap;
+    state.counters["wall_ms"] = wallMs / double(state.iterations());
+}
+BENCHMARK(BM_GuiThreadGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
