@@ -66,6 +66,7 @@ FocusScope {
             height: (view.popup ? view.popup.headerHeight : 80) * view.s
 
             Rectangle {
+                objectName: "headerBackground"
                 anchors.fill: parent
                 color: Style.chromeColor
             }
@@ -103,7 +104,7 @@ FocusScope {
                     opacity: view.popup && view.popup.hasSelection ? 1 : 0.4
                     Accessible.description: view.popup && view.popup.hasSelection ? "Uploads it and opens its share page"
                                                                                   : "Select a recording first"
-                    Keys.onTabPressed: view.moveFocus(shareButton, 1)
+                    Keys.onTabPressed: (event) => view.moveFocus(shareButton, event.modifiers & Qt.ShiftModifier ? -1 : 1)
                     Keys.onBacktabPressed: view.moveFocus(shareButton, -1)
                 }
                 ImageButtonView {
@@ -115,7 +116,7 @@ FocusScope {
                     opacity: view.popup && view.popup.hasSelection ? 1 : 0.4
                     Accessible.description: view.popup && view.popup.hasSelection ? "Deletes it at once"
                                                                                   : "Select a recording first"
-                    Keys.onTabPressed: view.moveFocus(deleteButton, 1)
+                    Keys.onTabPressed: (event) => view.moveFocus(deleteButton, event.modifiers & Qt.ShiftModifier ? -1 : 1)
                     Keys.onBacktabPressed: view.moveFocus(deleteButton, -1)
                 }
                 ImageButtonView {
@@ -124,7 +125,7 @@ FocusScope {
                     width: 60 * view.s
                     height: 60 * view.s
                     button: view.popup ? view.popup.closeButton : null
-                    Keys.onTabPressed: view.moveFocus(closeButton, 1)
+                    Keys.onTabPressed: (event) => view.moveFocus(closeButton, event.modifiers & Qt.ShiftModifier ? -1 : 1)
                     Keys.onBacktabPressed: view.moveFocus(closeButton, -1)
                 }
             }

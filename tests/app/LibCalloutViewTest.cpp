@@ -1,0 +1,388 @@
+// The library as the user meets it: opened from the home screen's library button in a real window, drawn
+// next to the button, worked with the mouse, the keyboard and a screen reader, and sharing a saved
+// recording all the way to the project's sharing server (tackshare, on loopback).
+#include "assets/images/icons/Icons.h"
+#include "assets/mp3/SoundLib.h"
+#include "helpers/HomeViewHelper.h"
+#include "util/Environment.h"
+#include "util/LiveSound.h"
+#include "util/Settings.h"
+#include "views/TackPianoHomeView.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/LibCallout.h"
+#include "views/popups/LibCalloutItemRenderer.h"
+#include "views/popups/PopupLayer.h"
+#include "vo/FileWithDescription.h"
+
+#include <QAccessible>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+using namespace app;
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
+
+QByteArray noteMp3(const char* name = "C#5 MF STAC.mp3") {
+    QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + name);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class LibCalloutViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent scene(&engine);
+        scene.setData("import QtQuick\nimport QtQuick.Window\nimport TackPiano\n"
+                      "Window { width: 1280; height: 800; visible: true; color: Style.background\n"
+                      "  HomeView { objectName: 'homeView'; anchors.fill: parent; focus: true }\n"
+                      "  PopupLayerView { anchors.fill: parent } }",
+                      QUrl("qrc:/libscene.qml"));
+        window.reset(qobject_cast<QQuickWindow*>(scene.create()));
+        ASSERT_TRUE(window) << scene.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        home = window->findChild<TackPianoHomeView*>();
+        ASSERT_NE(home, nullptr);
+        home->helper()->setDocumentsPath(docs.path());
+        QDesktopServices::setUrlHandler("http", &browser, "open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler("http");
+        for (Popup* p : PopupLayer::instance().popups())
+            PopupLayer::instance().removePopup(p);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void put(const QString& name, const QByteArray& bytes) {
+        QFile file(docs.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) { return findIn(window->contentItem(), name); }
+    /// The item of the popup layer that draws the callout.
+    QQuickItem* calloutView() {
+        QQuickItem* title = find("calloutTitleLabel");
+        while (title && title->property("popup").isNull())
+            title = title->parentItem();
+        return title;
+    }
+    static QPoint centreOf(QQuickItem* item) { return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint(); }
+    void click(QQuickItem* item) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(item)); }
+    /// Opens the library with the library button, as a finger does.
+    LibCallout* openLibrary() {
+        QQuickItem* libButton = find("libButton");
+        EXPECT_NE(libButton, nullptr);
+        if (!libButton)
+            return nullptr;
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centreOf(libButton));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centreOf(libButton));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calloutView() != nullptr && find("closeButton") != nullptr; }, 3000));
+        // Until the window has laid the rows out (before its next frame) they all sit at the top.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (int i = 1; QQuickItem* row = find(QStringLiteral("libRow%1").arg(i)); ++i)
+                if (row->y() < i * row->height() - 0.5)
+                    return false;
+            return true;
+        }, 3000));
+        return home->callout();
+    }
+    QString focusName() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
+    static QStringList alerts() {
+        QStringList texts;
+        for (Popup* p : PopupLayer::instance().popups())
+            if (auto* alert = qobject_cast<AlertPopup*>(p))
+                texts << alert->message();
+        return texts;
+    }
+    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
+    void saveScreenshot(const QString& name) {
+        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
+            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
+    }
+    platform::SoundOutput& output() { return LiveSound::instance().output(); }
+    void advanceMs(double ms) { output().advance(static_cast<std::size_t>(ms * 44.1)); }
+
+    QTemporaryDir docs;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    TackPianoHomeView* home = nullptr;
+    UrlCatcher browser;
+};
+
+TEST_F(LibCalloutViewTest, OpensOnThePressBelowTheLibraryButtonWithTheEndEdgesLinedUp) {
+    put("First take.mp3", noteMp3());
+    put("Second take.MP3", noteMp3());
+    put("Sketch.wav", "RIFF");
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->homeView(), home);
+    EXPECT_TRUE(PopupLayer::instance().isModal(library));
+    EXPECT_EQ(home->libButtonImage(), Icons::libIcon()) << "the release restored the button";
+    saveScreenshot("library-open.png");
+
+    QQuickItem* view = calloutView();
+    QQuickItem* libButton = find("libButton");
+    const QRectF box = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    const QRectF button = libButton->mapRectToScene(QRectF(0, 0, libButton->width(), libButton->height()));
+    const double s = box.width() / 500;
+    EXPECT_NEAR(box.right(), button.right(), 0.5);
+    EXPECT_NEAR(box.top(), button.bottom(), 0.5) << "no room above the top bar, so below";
+    EXPECT_GE(box.height() - 15 * s, 200 * s - 0.5);
+    EXPECT_TRUE(library->arrowPointsUp());
+
+    QStringList shown;
+    for (int i = 0; QQuickItem* row = find(QStringLiteral("libRow%1").arg(i)); ++i)
+        shown << findIn(row, "nameLabel")->property("text").toString() + " | " +
+                     findIn(row, "statsLabel")->property("text").toString();
+    ASSERT_EQ(shown.size(), 2);
+    for (const FileWithDescription* f : library->fileListing())
+        EXPECT_TRUE(shown.contains(f->name() + " | " + f->fileDate() + "  " + f->fileSize()));
+}
+
+TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesWhileTheSoundStops) {
+    put("One.mp3", noteMp3());
+    put("Two.mp3", noteMp3());
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(focusName(), "closeButton") << "nothing is selected until the user picks a row";
+    EXPECT_EQ(library->selectedIndex(), -1);
+
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "libRow0");
+    EXPECT_EQ(library->selectedIndex(), 0) << "the focused row is the selected one";
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "libRow1");
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    LibCalloutItemRenderer* second = library->rows().at(1);
+    EXPECT_TRUE(second->isPlaying());
+    const auto channel = second->channel();
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), "libRow0");
+    EXPECT_FALSE(second->isPlaying()) << "the selection moved";
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(library->rows().at(0)->isPlaying());
+
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        order << focusName();
+    }
+    EXPECT_EQ(order, (QStringList{"libRow1", "shareButton", "deleteButton", "closeButton"}));
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "libRow0") << "the focus stays in the library";
+
+    const auto firstChannel = library->rows().at(0)->channel();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(home->callout(), nullptr);
+    EXPECT_FALSE(PopupLayer::instance().contains(library));
+    advanceMs(5);
+    EXPECT_FALSE(output().isPlaying(channel));
+    EXPECT_FALSE(output().isPlaying(firstChannel)) << "closing stops the sound";
+    EXPECT_EQ(home->libButtonImage(), Icons::libIcon());
+}
+
+TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
+    put("Keep.mp3", noteMp3());
+    put("Drop.mp3", noteMp3());
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    QPointer<LibCallout> alive(library);
+    const int drop = library->fileListing().at(0)->name() == "Drop" ? 0 : 1;
+
+    click(findIn(find(QStringLiteral("libRow%1").arg(drop)), "togglePlayButton"));
+    EXPECT_EQ(library->selectedIndex(), drop);
+    EXPECT_TRUE(library->rows().at(drop)->isPlaying());
+    saveScreenshot("library-playing.png");
+    const auto dropChannel = library->rows().at(drop)->channel();
+    click(find("deleteButton"));
+    EXPECT_FALSE(QFile::exists(docs.filePath("Drop.mp3")));
+    advanceMs(5);
+    EXPECT_FALSE(output().isPlaying(dropChannel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("libRow1") == nullptr; }, 2000));
+    EXPECT_EQ(findIn(find("libRow0"), "nameLabel")->property("text").toString(), "Keep");
+
+    click(findIn(find("libRow0"), "togglePlayButton"));
+    const auto keepChannel = library->rows().at(0)->channel();
+    ASSERT_TRUE(output().isPlaying(keepChannel));
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, centreOf(find("closeButton")));
+    EXPECT_EQ(home->callout(), nullptr) << "closed on the press";
+    advanceMs(5);
+    EXPECT_FALSE(output().isPlaying(keepChannel));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centreOf(home->findChild<QQuickItem*>("libButton")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "the home screen drops the closed library";
+}
+
+TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
+    put("Broken.mp3", QByteArray(4000, '\x33'));
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    click(findIn(find("libRow0"), "togglePlayButton"));
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts()[0].startsWith("Error loading the file. Message: "));
+    const QList<Popup*> shown = PopupLayer::instance().popups();
+    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost())) << "the alert is on top";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
+    saveScreenshot("library-load-alert.png");
+    click(find("okButton"));
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays";
+}
+
+TEST_F(LibCalloutViewTest, AScreenReaderHearsEachRowsNameDateAndSizeAndEachButtonsJob) {
+    put("Night song.mp3", noteMp3());
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    const FileWithDescription* entry = library->fileListing().at(0);
+
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(calloutView());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), "Recordings");
+    EXPECT_EQ(dialog->text(QAccessible::Description), "1 saved recording.");
+
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(find("libRow0"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), "Night song, saved " + entry->fileDate() + ", " + entry->fileSize().chopped(1) + " kilobytes");
+    EXPECT_EQ(row->text(QAccessible::Description), "Press Space to play.");
+    ASSERT_NE(row->actionInterface(), nullptr);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(library->rows().at(0)->isPlaying()) << "the screen reader's press plays the row";
+    EXPECT_EQ(row->text(QAccessible::Description), "Playing. Press Space to stop.");
+
+    for (const auto& [name, spoken] : {std::pair{"closeButton", "Close the recordings"},
+                                       std::pair{"shareButton", "Share the selected recording"},
+                                       std::pair{"deleteButton", "Delete the selected recording"}}) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(find(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->role(), QAccessible::Button) << name;
+        EXPECT_EQ(button->text(QAccessible::Name), spoken);
+    }
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(find("closeButton"));
+    close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(home->callout(), nullptr);
+}
+
+TEST_F(LibCalloutViewTest, EveryTextHasAContrastOfAtLeastFourAndAHalf) {
+    put("Tune.mp3", noteMp3());
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    QQuickItem* view = calloutView();
+    const QColor list = view->property("listBackground").value<QColor>();
+    const QColor selected = view->property("selectedBackground").value<QColor>();
+    EXPECT_GE(contrast(view->property("nameColor").value<QColor>(), list), 4.5);
+    EXPECT_GE(contrast(view->property("statsColor").value<QColor>(), list), 4.5);
+    EXPECT_GE(contrast(Qt::white, selected), 4.5);
+
+    QQuickItem* title = find("calloutTitleLabel");
+    const QColor chrome = find("headerBackground")->property("color").value<QColor>();
+    EXPECT_GE(contrast(title->property("color").value<QColor>(), chrome), 4.5);
+
+    library->selectRow(0);
+    QQuickItem* row = find("libRow0");
+    EXPECT_EQ(findIn(row, "nameLabel")->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(findIn(row, "statsLabel")->property("color").value<QColor>(), QColor(Qt::white));
+}
+
+TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAndOpensItsPage) {
+    const QString server = QCoreApplication::applicationDirPath() + "/tackshare";
+    ASSERT_TRUE(QFile::exists(server)) << "the sharing server is built beside the tests";
+    QTemporaryDir data;
+    QProcess tackshare;
+    tackshare.setProcessChannelMode(QProcess::MergedChannels);
+    tackshare.start(server, {"--data", data.path(), "--host", "127.0.0.1", "--port", "0", "--threads", "4"});
+    ASSERT_TRUE(tackshare.waitForStarted(5000));
+    QString startLine;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        startLine += QString::fromUtf8(tackshare.readAll());
+        return startLine.contains("listening on");
+    }, 10000)) << startLine.toStdString();
+    const QRegularExpressionMatch port = QRegularExpression("http://127\\.0\\.0\\.1:(\\d+)/").match(startLine);
+    ASSERT_TRUE(port.hasMatch()) << startLine.toStdString();
+    home->helper()->setServerUrl(QUrl("http://127.0.0.1:" + port.captured(1)));
+
+    const QByteArray bytes = noteMp3("A3 MF STAC.mp3");
+    put("Harbour at dawn.mp3", bytes);
+    put("Other.mp3", noteMp3());
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    const int row = library->fileListing().at(0)->name() == "Harbour at dawn" ? 0 : 1;
+    click(find(QStringLiteral("libRow%1").arg(row)));
+    EXPECT_EQ(library->selectedIndex(), row);
+    click(find("shareButton"));
+    EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays open";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alerts().isEmpty(); }, 15000));
+    ASSERT_TRUE(alerts().isEmpty()) << alerts().join(" / ").toStdString();
+    const QUrl page = browser.urls.first();
+    EXPECT_EQ(page.path(), "/dorovizeZirud/tpShare.cfm");
+    const QString stored = QUrlQuery(page).queryItemValue("audio");
+    ASSERT_FALSE(stored.isEmpty());
+    QFile media(QDir(data.path()).filePath("media/" + stored + ".mp3"));
+    ASSERT_TRUE(media.open(QIODevice::ReadOnly)) << "the server stored the upload";
+    EXPECT_EQ(media.readAll(), bytes) << "the library's file itself";
+
+    tackshare.terminate();
+    tackshare.waitForFinished(5000);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    app::Settings::current().audio = app::Settings::Audio::Manual;
+    app::Environment::fixTablet(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "LibCalloutViewTest.moc"
