@@ -7,6 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$root/build/bin
 
 server_pid=
+app_args=()
 if [[ -x $bin/tackshare ]]; then
   port=${TACKSHARE_PORT:-8377}
   mkdir -p "$root/server/data"
@@ -20,6 +21,8 @@ if [[ -x $bin/tackshare ]]; then
     sleep 0.1
   done
   echo "run: sharing server on http://127.0.0.1:$port/ (data in server/data)"
+  # The app shares through this server (an option given to run.sh comes later and wins).
+  app_args=(--server "http://127.0.0.1:$port")
 fi
 
 if [[ -x $bin/tackpiano ]]; then
@@ -27,7 +30,7 @@ if [[ -x $bin/tackpiano ]]; then
     echo "run: no display found. To run the app without one: xvfb-run -a $0" >&2
     exit 1
   fi
-  "$bin/tackpiano" "$@"
+  "$bin/tackpiano" "${app_args[@]}" "$@"
 else
   echo "run: built everything into build/bin; there is no app to open yet:"
   ls "$bin" 2>/dev/null || true

@@ -181,6 +181,11 @@ protected:
         ASSERT_NE(home->helper()->saveView(), nullptr);
         ASSERT_EQ(home->helper()->saveView()->fileNameText(), name);
     }
+    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
+    void screenshot(const QString& name) const {
+        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
+            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
+    }
     QStringList alertTexts() const {
         QStringList texts;
         for (Popup* p : PopupLayer::instance().popups())
@@ -205,8 +210,11 @@ protected:
 
 TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRendersLength) {
     recordThreeNotes("Morning tune");
+    screenshot("e2e-dialog.png");
     click("playButton");
     ASSERT_EQ(progressActions, QStringList{"Rendering"});
+    QTest::qWait(100);
+    screenshot("e2e-rendering.png");
     EXPECT_TRUE(PopupLayer::instance().isModal(home->helper()->popup()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return home->helper()->saveView()->isPlaying(); }, 10000)) << "the preview plays";
     const QByteArray rendered = home->helper()->wav;
@@ -254,6 +262,8 @@ TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSav
     click("saveAndShareButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertTexts().isEmpty(); }, 10000));
     EXPECT_EQ(alertTexts(), QStringList{"An internet connection is required in order to share."});
+    QTest::qWait(50);
+    screenshot("e2e-no-connection.png");
     QQuickItem* message = find("messageLabel");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->property("text").toString(), "An internet connection is required in order to share.");

@@ -7,6 +7,8 @@ FocusScope {
     id: frame
     property Popup popup
     property url headerImage
+    /// The text beside the header picture.
+    property string title: popup ? popup.accessibleTitle : ""
     default property alias content: body.data
     readonly property real s: Style.s
     readonly property real headerHeight: 72 * s
@@ -43,7 +45,7 @@ FocusScope {
         anchors.left: topBackground.right
         anchors.leftMargin: 12 * frame.s
         anchors.verticalCenter: topBackground.verticalCenter
-        text: frame.popup ? frame.popup.accessibleTitle : ""
+        text: frame.title
         color: Style.cream
         font.family: Style.robotoBold
         font.bold: true

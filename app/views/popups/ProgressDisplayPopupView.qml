@@ -5,6 +5,7 @@ import TackPiano
 PopupFrame {
     id: view
     headerImage: Icons.topBackgroundNoTitle
+    title: "Please wait"
     Accessible.role: Accessible.ProgressBar
     Accessible.name: popup ? popup.action + ", " + popup.pct + " percent" : ""
 
