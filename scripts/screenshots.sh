@@ -48,3 +48,5 @@ shot phone 480 800 phone
 shot phone-landscape 800 480 phone "keydown ctrl+c" "keyup ctrl" "keydown shift+d" "keyup shift" "keydown w"
 shot tablet 1280 800 tablet
 shot tablet-notes 1280 800 tablet "mousemove 1080 40" "click 1" "mousemove 1279 799" "keydown ctrl+n" "keyup ctrl" "keydown shift+h" "keyup shift" "keydown q"
+# The information screen: the tablet guide, opened with the information button.
+shot info-tablet 1280 800 tablet "mousemove 920 40" "click 1" "mousemove 1279 799"

@@ -53,7 +53,7 @@ protected:
     void open(bool isTablet) {
         view = std::make_unique<QQuickView>();
         view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(isTablet ? QSize(1280, 720) : QSize(480, 735));
+        view->resize(isTablet ? QSize(1280, 600) : QSize(480, 735));
         view->setInitialProperties({{QStringLiteral("isTablet"), isTablet}});
         view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoScreen.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready) << (view->errors().isEmpty() ? std::string() : view->errors().first().toString().toStdString());

@@ -161,7 +161,6 @@ InfoTabletView {
                         width: guidePage.width - 24 * view.s
                         state: "tablet"
                     }
-                    Item { width: 1; height: 24 * view.s }
                 }
             }
             Loader {

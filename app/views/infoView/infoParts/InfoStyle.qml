@@ -25,5 +25,5 @@ QtObject {
     function titleSize(styleName) { return (styleName === "appInfoLabelPhone" ? 17 : 21) * s }
     function textSize(styleName) { return (styleName === "appInfoLabelPhone" ? 15 : 17) * s }
     function pictureSize(styleName) { return (styleName === "appInfoLabelPhone" ? 56 : 76) * s }
-    function rowPadding(styleName) { return (styleName === "appInfoLabelPhone" ? 12 : 16) * s }
+    function rowPadding(styleName) { return (styleName === "appInfoLabelPhone" ? 12 : 14) * s }
 }

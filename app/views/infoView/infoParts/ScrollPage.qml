@@ -58,6 +58,7 @@ Flickable {
         contentItem: Rectangle {
             implicitWidth: 4 * page.s
             radius: width / 2
+            visible: page.contentHeight > page.height + 1
             color: InfoStyle.secondary
             opacity: page.moving ? 0.7 : 0.3
             Behavior on opacity { NumberAnimation { duration: 200 } }
