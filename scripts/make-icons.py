@@ -25,6 +25,8 @@ COPPER = "#b8693d"
 RUBBER = "#3b3735"
 FELT = "#8c2433"
 ACCENT = "#de6b24"
+# The pressed badge: dark enough that its cream glyph keeps 3:1 (Style.pressedDisc).
+PRESSED = "#b04a1c"
 
 
 def svg(body, w=96, h=96):
@@ -83,7 +85,7 @@ def library(c):
 # Popup buttons: a round badge that reads on light and dark panels. "Off" is the idle look, "On" the
 # pressed (or active) one.
 def badge(glyph, on):
-    fill = ACCENT if on else INK
+    fill = PRESSED if on else INK
     return svg(f'<circle cx="48" cy="48" r="44" fill="{fill}"/>'
                f'<circle cx="48" cy="48" r="44" fill="none" stroke="{CREAM}" stroke-opacity="0.25" stroke-width="2"/>'
                + glyph)
@@ -107,7 +109,7 @@ def item_play(kind):
                    f'<path d="M40 31 L66 48 L40 65 Z" fill="{INK}"/>')
     if kind == "off":
         return svg(f'<circle cx="48" cy="48" r="42" fill="{INK}"/><path d="M40 31 L66 48 L40 65 Z" fill="{CREAM}"/>')
-    return svg(f'<circle cx="48" cy="48" r="42" fill="{ACCENT}"/><rect x="34" y="34" width="28" height="28" rx="4" fill="{CREAM}"/>')
+    return svg(f'<circle cx="48" cy="48" r="42" fill="{PRESSED}"/><rect x="34" y="34" width="28" height="28" rx="4" fill="{CREAM}"/>')
 
 
 def tack(x, y, size, head=ACCENT, angle=0):

@@ -116,7 +116,7 @@ Item {
         font.family: Style.robotoBold
         font.bold: true
         font.pixelSize: Math.min(root.tile.fontSize * Style.s, root.height * (below ? 0.22 : 0.3))
-        color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.cream : Style.ink
+        color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.tileInkPressed : Style.ink
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: below ? parent.bottom : undefined
         anchors.verticalCenter: below ? undefined : parent.verticalCenter
@@ -128,7 +128,7 @@ Item {
         text: root.keyLabel
         font.family: Style.robotoRegular
         font.pixelSize: Math.max(12, 16 * Style.s)
-        color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.cream : Style.inkMuted
+        color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.tileInkPressed : Style.inkMuted
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: root.inset + 8 * Style.s

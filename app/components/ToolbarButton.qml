@@ -25,7 +25,7 @@ AbstractButton {
     Keys.onEnterPressed: button.clicked()
 
     background: Rectangle {
-        color: button.hovered && button.enabled ? "#3a322b" : "transparent"
+        color: button.hovered && button.enabled ? Style.hover : "transparent"
         radius: 8 * Style.s
         anchors.fill: parent
         anchors.margins: 4 * Style.s

@@ -11,7 +11,7 @@ Item {
     property real arrowX: 0
     property color backgroundColor: Style.chromeColor
     property color arrowColor: backgroundColor
-    property color borderColor: "#7a6a58"
+    property color borderColor: Style.calloutBorder
     readonly property real borderWidth: 1
     readonly property alias arrow: arrow
     default property alias content: box.data

@@ -80,7 +80,7 @@ FocusScope {
             objectName: "nameLabel"
             width: parent.width
             text: rowView.row && rowView.row.myFile ? rowView.row.myFile.name : ""
-            color: rowView.selected ? "white" : callout.nameColor
+            color: rowView.selected ? Style.libSelectedText : callout.nameColor
             elide: Text.ElideRight
             font.family: Style.robotoBold
             font.bold: true
@@ -91,7 +91,7 @@ FocusScope {
             objectName: "statsLabel"
             width: parent.width
             text: rowView.row && rowView.row.myFile ? rowView.row.myFile.stats : ""
-            color: rowView.selected ? "white" : callout.statsColor
+            color: rowView.selected ? Style.libSelectedText : callout.statsColor
             elide: Text.ElideRight
             font.family: Style.robotoRegular
             font.pixelSize: 20 * rowView.s
@@ -104,7 +104,7 @@ FocusScope {
         anchors.fill: parent
         anchors.margins: 2 * rowView.s
         color: "transparent"
-        border.color: Style.focusRing
+        border.color: rowView.selected ? Style.focusRing : Style.focusRingOnLight
         border.width: 3 * rowView.s
         visible: rowView.activeFocus
     }

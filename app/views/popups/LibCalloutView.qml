@@ -11,12 +11,12 @@ FocusScope {
     property LibCallout popup
     readonly property real s: Style.s
 
-    // Colours of the list; every text pair has a contrast of at least 4.5:1.
-    readonly property color listBackground: "#fffdf8"
-    readonly property color selectedBackground: "#a8461a"
-    readonly property color separator: "#e3d8c6"
-    readonly property color nameColor: "#2b2420"
-    readonly property color statsColor: "#5c4e42"
+    // Colours of the list, from the style sheet (whose contrast check covers them).
+    readonly property color listBackground: Style.libListBackground
+    readonly property color selectedBackground: Style.libSelectedBackground
+    readonly property color separator: Style.libSeparator
+    readonly property color nameColor: Style.libNameColor
+    readonly property color statsColor: Style.libStatsColor
 
     width: popup ? popup.calloutWidth * s : 0
     height: popup ? (popup.boxHeight + popup.arrowHeight) * s : 0

@@ -49,7 +49,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 visible: slot.index === PopupLayer.topmostModalIndex
-                color: "#99000000"
+                color: Style.dimSheet
                 MouseArea {
                     anchors.fill: parent
                     hoverEnabled: true

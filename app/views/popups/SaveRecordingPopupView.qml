@@ -74,7 +74,7 @@ PopupFrame {
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     text: "Name your recording"
-                    color: Style.inkMuted
+                    color: Style.placeholder
                     font: fileNameTextInput.font
                     visible: !fileNameTextInput.text && !fileNameTextInput.activeFocus
                     Accessible.ignored: true

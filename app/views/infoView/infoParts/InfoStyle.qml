@@ -9,17 +9,17 @@ QtObject {
 
     readonly property color page: Style.background          // #1b1815
     readonly property color nav: Style.chromeColor          // #2a241f
-    readonly property color navHover: "#342d27"
+    readonly property color navHover: Style.infoNavHover
     readonly property color text: Style.cream               // 15:1 on the page
-    readonly property color secondary: "#c8b9a6"            // 9.2:1 on the page, 8:1 on the navigation
-    readonly property color link: "#ffc400"                 // 11:1 on the page
-    readonly property color heading: "#f2994a"              // 7.9:1 on the page
-    readonly property color line: "#3a322b"
+    readonly property color secondary: Style.infoSecondary  // 9.2:1 on the page, 8:1 on the navigation
+    readonly property color link: Style.infoLink            // 11:1 on the page
+    readonly property color heading: Style.infoHeading      // 7.9:1 on the page
+    readonly property color line: Style.chromeLine
     readonly property color focusRing: Style.focusRing
 
     // The highlighted navigation label.
-    readonly property color highlightText: "#ffc400"
-    readonly property color highlightBackground: "#1a1a1a"
+    readonly property color highlightText: Style.infoHighlightText
+    readonly property color highlightBackground: Style.infoHighlightBackground
 
     // "appInfoLabelTablet" and "appInfoLabelPhone": the guide's texts and the picture beside them.
     function titleSize(styleName) { return (styleName === "appInfoLabelPhone" ? 17 : 21) * s }
