@@ -237,6 +237,8 @@ void HomeViewHelper::onSaveRecording(const SaveEvent& event) {
 }
 
 void HomeViewHelper::encodeToMP3(const QByteArray& bytes) {
+    // The write that follows belongs to this request, whatever the user does meanwhile.
+    _conversion = PendingWrite{_fileName, _fileFormat, doSharing, _saveView};
     _mp3Encoder = std::make_unique<platform::Mp3Encoder>(bytes);
     connect(_mp3Encoder.get(), &platform::Mp3Encoder::completed, this, &HomeViewHelper::onEncodeComplete);
     connect(_mp3Encoder.get(), &platform::Mp3Encoder::progress, this, &HomeViewHelper::onEncodeProgress);
@@ -255,30 +257,47 @@ void HomeViewHelper::onEncodeComplete() {
     const QByteArray mp3 = _mp3Encoder->result();
     // The encoder is dropped after this notification has returned.
     _mp3Encoder.release()->deleteLater();
-    saveFile(mp3);
+    const PendingWrite write = _conversion.value_or(PendingWrite{_fileName, _fileFormat, doSharing, _saveView});
+    _conversion.reset();
+    writeFile(mp3, write);
 }
 
 void HomeViewHelper::onEncodeError(const QString& text) {
     // Nothing is written; the dialog stays open with the rendered recording, so the user can try again.
     removeProgress();
     _mp3Encoder.release()->deleteLater();
-    doSharing = false;
+    if (_conversion && _conversion->dialog == _saveView)
+        doSharing = false;
+    _conversion.reset();
     Alert::show(_view, QStringLiteral("Error: ") + text);
 }
 
 void HomeViewHelper::saveFile(const QByteArray& bytes) {
+    writeFile(bytes, PendingWrite{_fileName, _fileFormat, doSharing, _saveView});
+}
+
+void HomeViewHelper::writeFile(const QByteArray& bytes, const PendingWrite& write) {
+    const bool dialogStillOpen = write.dialog && write.dialog == _saveView;
     const platform::DocumentsDirectory documents(documentsPath());
-    _file = documents.filePath(_fileName, _fileFormat);
-    const QString problem = documents.writeFile(_fileName, _fileFormat, bytes);
+    _file = documents.filePath(write.name, write.format);
+    _fileName = write.name;
+    _fileFormat = write.format;
+    const QString problem = documents.writeFile(write.name, write.format, bytes);
     if (!problem.isEmpty()) {
         // The recording is kept and the dialog stays open, so nothing is lost and the user can retry;
         // nothing is shared, so an older file of that name is never sent in its place.
-        doSharing = false;
+        if (dialogStillOpen)
+            doSharing = false;
         Alert::show(_view, QStringLiteral("Error: ") + problem);
         return;
     }
-    wav.clear();
-    closeSaveDialog();
+    if (dialogStillOpen) {
+        wav.clear();
+        closeSaveDialog();
+    } else if (write.share) {
+        // Its dialog was closed during the conversion: the save, and the share asked for, still happen.
+        startUpload();
+    }
 }
 
 void HomeViewHelper::removeSaveDialog() {

@@ -144,7 +144,14 @@ private:
     void onEncodeProgress(double done, double total);
     void onEncodeComplete();
     void onEncodeError(const QString& text);
+    struct PendingWrite {
+        QString name;
+        QString format;
+        bool share = false;
+        QPointer<SaveRecordingPopup> dialog;
+    };
     void saveFile(const QByteArray& bytes);
+    void writeFile(const QByteArray& bytes, const PendingWrite& write);
     void closeSaveDialog();
     void removeSaveDialog();
     void startCheck(std::function<void()> onReachable);
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<TackPianoRenderer> _renderer;
     int _renderListener = 0;
     std::unique_ptr<platform::Mp3Encoder> _mp3Encoder;
+    std::optional<PendingWrite> _conversion;
     QPointer<ProgressDisplayPopup> _popup;
     QPointer<SaveRecordingPopup> _saveView;
     std::vector<std::uint64_t> _saveViewListeners;

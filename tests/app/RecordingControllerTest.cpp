@@ -361,15 +361,26 @@ TEST_F(RecordingControllerTest, AFailedWriteAlertsKeepsTheEarlierFileTheDialogAn
     EXPECT_NE(readAll(savedPath("Morning")), "the earlier recording");
 }
 
-TEST_F(RecordingControllerTest, ClosingTheDialogDuringTheConversionStillWritesTheFile) {
+TEST_F(RecordingControllerTest, ClosingTheDialogDuringTheConversionStillWritesAndSharesTheFile) {
     recordAndStop();
-    save(SaveEvent::SAVE_FILE, "Evening");
+    save(SaveEvent::SAVE_AND_SHARE, "Evening");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.monitor() == nullptr; }, 5000));
     finishRender();
     ASSERT_NE(helper.mp3Encoder(), nullptr);
     helper.saveView()->escape();
     EXPECT_EQ(helper.saveView(), nullptr);
+
+    // A new recording meanwhile is left alone by the save that finishes behind it.
+    SaveRecordingPopup* next = recordAndStop();
+    next->playButton()->activate();
+    finishRender();
+    const QByteArray nextWave = helper.wav;
     ASSERT_TRUE(waitForSave());
     EXPECT_GT(readAll(savedPath("Evening")).size(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 5000)) << "the share asked for still happens";
+    EXPECT_TRUE(server.requests.last().body.contains("name=\"title\"\r\n\r\nEvening\r\n"));
+    EXPECT_EQ(helper.saveView(), next);
+    EXPECT_EQ(helper.wav, nextWave);
 }
 
 TEST_F(RecordingControllerTest, AConversionErrorAlertsAndLeavesTheDialogOpenWithNothingWritten) {
