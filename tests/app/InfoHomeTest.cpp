@@ -96,6 +96,13 @@ TEST_F(InfoHomeTest, ThePhoneScreenClosesToTheGridAndKeepsItsPlace) {
     ASSERT_NE(page, nullptr);
     page->setProperty("contentY", 640);
 
+    // Tab enters the page, Shift+Tab from there goes back out to the toolbar.
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(view->activeFocusItem(), page);
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    EXPECT_EQ(view->activeFocusItem()->objectName(), "infoButton");
+    info->forceActiveFocus();
+
     // Letters typed on the information screen do not play the grid behind it.
     QTest::keyClick(view.get(), Qt::Key_Q);
     EXPECT_TRUE(home->helper()->sequence.empty());

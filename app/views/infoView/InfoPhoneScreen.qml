@@ -6,6 +6,9 @@ import TackPiano
 InfoPhoneView {
     id: view
     readonly property real s: InfoStyle.s
+    // Where Tab and Shift+Tab enter the screen.
+    readonly property Item firstControl: scroller
+    readonly property Item lastControl: closeButton
 
     states: [
         State { name: "credits" }

@@ -14,10 +14,19 @@ InfoView {
     Accessible.name: "Information"
 
     Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            // Tab while no control of the screen has the focus (just opened): into the screen, at its
+            // first control (Shift+Tab: its last).
+            const screen = variantLoader.item
+            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+            const target = screen ? (forward ? screen.firstControl : screen.lastControl) : null
+            event.accepted = target !== null
+            if (target)
+                target.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return
+        }
         if (event.key === Qt.Key_Escape)
             info.escape()
-        else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
-            return
         event.accepted = true
     }
 

@@ -7,6 +7,9 @@ import TackPiano
 InfoTabletView {
     id: view
     readonly property real s: InfoStyle.s
+    // Where Tab and Shift+Tab enter the screen.
+    property Item firstControl: null
+    readonly property Item lastControl: closeButton
     // The length of the change between sections (tests set 0).
     property int transitionMs: 240
     readonly property var sectionTitles: ({ appGuide: "How to play", essay: view.essayTitle, credits: "Credits" })
@@ -77,6 +80,7 @@ InfoTabletView {
                     highlighted: view.highlightedLabel === index
                     focus: index === 0
                     onActivated: view.navLabelPressed(index)
+                    Component.onCompleted: if (index === 0) view.firstControl = this
                 }
             }
             Item { width: 1; height: 24 * view.s }

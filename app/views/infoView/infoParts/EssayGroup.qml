@@ -15,6 +15,8 @@ Row {
 
     Column {
         id: pictureColumn
+        // A narrow screen gives the whole width to the text.
+        visible: essayHGroup.width >= 720 * essayHGroup.s
         width: 210 * essayHGroup.s
         topPadding: 24 * essayHGroup.s
         spacing: 10 * essayHGroup.s
@@ -45,7 +47,7 @@ Row {
     ScrollPage {
         id: essayPage
         objectName: "essayPage"
-        width: essayHGroup.width - pictureColumn.width - essayHGroup.spacing
+        width: essayHGroup.width - (pictureColumn.visible ? pictureColumn.width + essayHGroup.spacing : 0)
         height: essayHGroup.height
         spacing: 16 * essayHGroup.s
         Accessible.name: essayHGroup.title
