@@ -270,11 +270,12 @@ def splash():
         f'<line x1="-100" y1="{y}" x2="1300" y2="{y - 420}" stroke="{BRASS}" stroke-opacity="{0.18 + 0.1 * (i % 3)}" stroke-width="{2 + (i % 2)}"/>'
         for i, y in enumerate(range(380, 1500, 46)))
     tacks = "".join(tack(x, y, s, head=c, angle=a) for x, y, s, c, a in (
-        (300, 520, 70, ACCENT, -12), (880, 470, 54, BRASS, 14), (640, 760, 46, "#3f6fa8", -4), (420, 820, 38, CREAM, 20)))
-    title = (f'<text x="600" y="640" text-anchor="middle" font-family="Carlito" font-weight="bold" font-size="150" '
+        (470, 430, 64, ACCENT, -12), (730, 470, 48, BRASS, 14), (650, 790, 44, "#3f6fa8", -4), (520, 760, 34, CREAM, 20)))
+    # Zoomed into a portrait phone only the middle 60 % of the width shows: the title stays inside it.
+    title = (f'<text x="600" y="640" text-anchor="middle" font-family="Carlito" font-weight="bold" font-size="108" '
              f'fill="{CREAM}">Tack<tspan fill="{ORANGE}">Piano</tspan></text>'
-             f'<text x="600" y="700" text-anchor="middle" font-family="Roboto" font-size="34" fill="{CREAM}" '
-             f'fill-opacity="0.8" letter-spacing="3">A PREPARED PIANO AT YOUR FINGERTIPS</text>')
+             f'<text x="600" y="688" text-anchor="middle" font-family="Roboto" font-size="22" fill="{CREAM}" '
+             f'fill-opacity="0.8" letter-spacing="2">A PREPARED PIANO AT YOUR FINGERTIPS</text>')
     body = (f'<rect width="{w}" height="{h}" fill="#1b1815"/>'
             f'<radialGradient id="glow" cx="50%" cy="50%" r="50%"><stop offset="0" stop-color="#3a2a1c"/>'
             f'<stop offset="1" stop-color="#1b1815"/></radialGradient><rect width="{w}" height="{h}" fill="url(#glow)"/>'
