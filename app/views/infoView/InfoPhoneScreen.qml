@@ -27,7 +27,7 @@ InfoPhoneView {
         width: parent.width
         padding: 22 * view.s
         spacing: 0
-        Accessible.name: "Information"
+        Accessible.name: "Guide, essay and credits"
 
         Text {
             width: parent.width
