@@ -23,6 +23,16 @@ Image {
     Accessible.onPressAction: if (button) button.activate()
     Accessible.onToggleAction: if (button) button.activate()
 
+    // Inside a popup, Tab goes round the popup's own controls (see PopupFrame.moveFocus).
+    Keys.onTabPressed: (event) => { event.accepted = view.passFocus(true) }
+    Keys.onBacktabPressed: (event) => { event.accepted = view.passFocus(false) }
+    function passFocus(forward) {
+        for (let p = parent; p; p = p.parent)
+            if (typeof p.moveFocus === "function")
+                return p.moveFocus(forward)
+        return false
+    }
+
     Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat && button) button.activate() }
     Keys.onReturnPressed: if (button) button.activate()
     Keys.onEnterPressed: if (button) button.activate()

@@ -128,6 +128,14 @@ TEST_F(PopupViewsTest, TheSaveDialogTakesTypingAndItsButtonsWork) {
     EXPECT_TRUE(save->hasActiveFocus());
     QTest::keyClick(window.get(), Qt::Key_Space);
     EXPECT_EQ(names.size(), 2) << "Space presses the focused button";
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(find("saveAndShareButton")->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(find("closeButton")->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(input->hasActiveFocus()) << "Tab goes round the dialog's own controls";
+    QTest::keyClick(window.get(), Qt::Key_Backtab);
+    EXPECT_TRUE(find("closeButton")->hasActiveFocus());
 }
 
 TEST_F(PopupViewsTest, AProgressPopupShowsItsActionAndPercentage) {

@@ -304,6 +304,15 @@ TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {
     EXPECT_NE(home->helper()->saveView(), nullptr);
     EXPECT_FALSE(QFile::exists(docs.filePath("Documents/escape.mp3")));
     EXPECT_TRUE(progressActions.isEmpty()) << "nothing was rendered";
+    // Tab goes round the dialog's controls, never to the home screen beneath it.
+    click("fileNameTextInput");
+    ASSERT_TRUE(find("fileNameTextInput")->hasActiveFocus());
+    for (const char* next : {"playButton", "saveButton", "saveAndShareButton", "closeButton", "fileNameTextInput"}) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        EXPECT_TRUE(find(next)->hasActiveFocus()) << next << " " << window->activeFocusItem()->metaObject()->className() << " " << window->activeFocusItem()->objectName().toStdString();
+    }
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_TRUE(find("closeButton")->hasActiveFocus());
     QTest::keyClick(window, Qt::Key_Escape); // and then closes the dialog
     EXPECT_EQ(home->helper()->saveView(), nullptr);
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import TackPiano
 
 // The flat dark panel every popup is drawn on: 666 by 300 layout units with its header picture on top.
@@ -15,6 +16,27 @@ FocusScope {
 
     width: (popup ? popup.popupWidth : 666) * s
     height: (popup ? popup.popupHeight : 300) * s
+
+    // Tab and Shift+Tab go round the popup's own controls and never reach the screen beneath it: its
+    // controls hand their Tab to moveFocus (a focused control takes Tab before its parents see it).
+    function contains(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === frame)
+                return true
+        return false
+    }
+    function moveFocus(forward) {
+        const start = Window.activeFocusItem
+        if (!start)
+            return false
+        let next = start.nextItemInFocusChain(forward)
+        for (let i = 0; i < 500 && next && next !== start && !frame.contains(next); ++i)
+            next = next.nextItemInFocusChain(forward)
+        if (!next || !frame.contains(next))
+            return false
+        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
 
     Accessible.role: Accessible.Dialog
     Accessible.name: popup ? popup.accessibleTitle : ""

@@ -58,6 +58,8 @@ PopupFrame {
                 activeFocusOnTab: true
                 text: view.popup ? view.popup.fileNameText : ""
                 onTextEdited: if (view.popup) view.popup.fileNameText = text
+                Keys.onTabPressed: (event) => { event.accepted = view.moveFocus(true) }
+                Keys.onBacktabPressed: (event) => { event.accepted = view.moveFocus(false) }
                 onActiveFocusChanged: {
                     if (!view.popup)
                         return
