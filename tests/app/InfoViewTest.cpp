@@ -285,6 +285,10 @@ TEST_F(InfoViewTest, TheKeyboardReachesEveryControlAndActs) {
     open(true);
     UrlCatcher catcher;
     item(QStringLiteral("navLabel0"))->forceActiveFocus();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->activeFocusItem(), item(QStringLiteral("navLabel1")));
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(view->activeFocusItem(), item(QStringLiteral("navLabel0")));
     QTest::keyClick(view.get(), Qt::Key_Tab);
     EXPECT_EQ(view->activeFocusItem(), item(QStringLiteral("navLabel1")));
     QTest::keyClick(view.get(), Qt::Key_Space);

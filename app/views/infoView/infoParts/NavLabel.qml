@@ -27,6 +27,9 @@ TabButton {
     Accessible.selected: highlighted
     // Qt 6.4 buttons ignore the accessibility "Press" action without this.
     Accessible.onPressAction: label.activated()
+    // The arrows move along the column, as in any list of tabs.
+    Keys.onUpPressed: label.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+    Keys.onDownPressed: label.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
     Keys.onReturnPressed: label.activated()
     Keys.onEnterPressed: label.activated()
 
