@@ -38,10 +38,11 @@ QDateTime FileWithDescription::creationTime(const QFileInfo& info) {
 
 QString FileWithDescription::spokenDescription() const {
     QString size = _fileSize;
-    if (size.endsWith(QLatin1String("MB")))
-        size = size.chopped(2) + QStringLiteral(" megabytes");
-    else if (size.endsWith(QLatin1Char('K')))
-        size = size.chopped(1) + QStringLiteral(" kilobytes");
+    const bool megabytes = size.endsWith(QLatin1String("MB"));
+    size.chop(megabytes ? 2 : 1);
+    const bool one = size == QLatin1String("1");
+    size += megabytes ? (one ? QStringLiteral(" megabyte") : QStringLiteral(" megabytes"))
+                      : (one ? QStringLiteral(" kilobyte") : QStringLiteral(" kilobytes"));
     const QString shownName = _name.isEmpty() ? QStringLiteral("Recording without a name") : _name;
     return QStringLiteral("%1, saved %2, %3").arg(shownName, _fileDate, size);
 }

@@ -113,6 +113,10 @@ TEST_F(LibCalloutTest, AnEntryShowsItsNameWithoutTheExtensionAndItsDateAndSize) 
     EXPECT_EQ(entry.fileDate(), made.toString("MM/dd/yyyy"));
     EXPECT_EQ(entry.stats(), entry.fileDate() + "  3K");
     EXPECT_EQ(entry.spokenDescription(), "Evening tune, saved " + entry.fileDate() + ", 3 kilobytes");
+    EXPECT_EQ(FileWithDescription(QFileInfo(put(".mp3", "x"))).spokenDescription(),
+              "Recording without a name, saved " + entry.fileDate() + ", 1 kilobyte");
+    EXPECT_EQ(FileWithDescription(QFileInfo(put("Big.mp3", QByteArray(3'000'000, 'x')))).spokenDescription(),
+              "Big, saved " + entry.fileDate() + ", 3 megabytes");
 }
 
 TEST_F(LibCalloutTest, ListsTheMp3FilesInTheFoldersOwnOrderWhateverTheCaseOfTheirExtension) {

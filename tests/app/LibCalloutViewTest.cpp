@@ -185,6 +185,19 @@ TEST_F(LibCalloutViewTest, OpensOnThePressBelowTheLibraryButtonWithTheEndEdgesLi
         EXPECT_TRUE(shown.contains(f->name() + " | " + f->fileDate() + "  " + f->fileSize()));
 }
 
+TEST_F(LibCalloutViewTest, InAWindowNarrowerThanTheCalloutItTakesTheWholeWidthUnscaled) {
+    put("Tune.mp3", noteMp3());
+    window->resize(480, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->width() == 480; }, 2000));
+    ASSERT_NE(openLibrary(), nullptr);
+    QQuickItem* view = calloutView();
+    const QRectF box = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    EXPECT_NEAR(box.left(), 0, 0.5);
+    EXPECT_NEAR(box.right(), 480, 0.5);
+    QQuickItem* libButton = find("libButton");
+    EXPECT_NEAR(box.top(), libButton->mapToScene({0, libButton->height()}).y(), 0.5);
+}
+
 TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesWhileTheSoundStops) {
     put("One.mp3", noteMp3());
     put("Two.mp3", noteMp3());
@@ -237,6 +250,7 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
 
     click(findIn(find(QStringLiteral("libRow%1").arg(drop)), "togglePlayButton"));
     EXPECT_EQ(library->selectedIndex(), drop);
+    EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(drop)) << "the keyboard focus follows the selection";
     EXPECT_TRUE(library->rows().at(drop)->isPlaying());
     saveScreenshot("library-playing.png");
     const auto dropChannel = library->rows().at(drop)->channel();

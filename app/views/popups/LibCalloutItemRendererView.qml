@@ -50,6 +50,12 @@ FocusScope {
         color: callout.separator
     }
 
+    // A press on the toggle selects the row (the library does that); the keyboard focus follows.
+    Connections {
+        target: rowView.row ? rowView.row.togglePlayButton : null
+        function onPressed() { if (!rowView.activeFocus) rowView.forceActiveFocus() }
+    }
+
     MouseArea {
         anchors.fill: parent
         onPressed: { if (callout) callout.popup.selectRow(rowView.rowIndex); rowView.forceActiveFocus() }

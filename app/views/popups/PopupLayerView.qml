@@ -61,13 +61,14 @@ Item {
             Loader {
                 id: loader
                 source: slot.popup ? Qt.resolvedUrl(slot.popup.viewName) : ""
+                // A popup that places itself (the library's callout) also fits itself to the window.
+                readonly property bool placedByPopup: slot.popup !== null && slot.popup.horizontalPosition !== undefined
+                                                      && slot.popup.horizontalPosition >= 0
                 // A popup wider or taller than the window (666 by 300 in a 480-wide phone window) is
                 // shrunk to fit, so none of its controls, the close button above all, is off the screen.
-                scale: item ? Math.min(1, (root.width - 16) / width, (root.height - 16) / height) : 1
+                scale: item && !placedByPopup ? Math.min(1, (root.width - 16) / width, (root.height - 16) / height) : 1
                 transformOrigin: Item.Center
-                x: slot.popup && slot.popup.horizontalPosition !== undefined && slot.popup.horizontalPosition >= 0
-                   ? slot.popup.horizontalPosition * Style.s
-                   : Math.round((root.width - width) / 2)
+                x: placedByPopup ? slot.popup.horizontalPosition * Style.s : Math.round((root.width - width) / 2)
                 y: slot.popup && slot.popup.verticalPosition !== undefined && slot.popup.verticalPosition >= 0
                    ? slot.popup.verticalPosition * Style.s
                    : Math.round((root.height - height) / 2)
