@@ -14,6 +14,7 @@
 #include "assets/mp3/SoundLib.h"
 
 #include "encoding/Mp3Encoder.h"
+#include "wav/WavFilePlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,6 +91,22 @@ void BM_EncodeRender(benchmark::State& state) {
     state.counters["mean_slice_ms"] = busy / slices;
 }
 BENCHMARK(BM_EncodeRender)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save dialog turns the finished render into playable frames on a worker thread (too slow for one GUI
+// slice once a recording runs past a minute): how long a preview waits for them.
+void BM_PreviewDecode(benchmark::State& state) {
+    const QByteArray& wav = renderedWave();
+    double longest = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto pcm = platform::WavFilePlayer::decode(wav);
+        benchmark::DoNotOptimize(pcm);
+        longest = std::max(longest, ms(Clock::now() - start));
+    }
+    state.counters["audio_s"] = audioSeconds(wav);
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_PreviewDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RenderTicks(benchmark::State& state) {
     Catalogue catalogue;

@@ -2,6 +2,11 @@
 
 #include "wav/WavData.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtEndian>
+
 namespace platform {
 
 WavFilePlayer::WavFilePlayer(SoundOutput& output, QObject* parent) : QObject(parent), _output(output) {
@@ -14,11 +19,37 @@ WavFilePlayer::WavFilePlayer(SoundOutput& output, QObject* parent) : QObject(par
 SharedPcm WavFilePlayer::decode(const QByteArray& wav) {
     const WavData data = WavData::parse(wav);
     auto pcm = std::make_shared<PcmBuffer>();
-    const qsizetype samples = data.frames * WavData::CHANNELS;
-    pcm->interleaved.resize(static_cast<std::size_t>(samples));
-    for (qsizetype i = 0; i < samples; ++i)
-        pcm->interleaved[static_cast<std::size_t>(i)] = WavData::sampleAt(wav, data, i) / 32768.0f;
+    const auto samples = static_cast<std::size_t>(data.frames * WavData::CHANNELS);
+    const auto* in = reinterpret_cast<const uchar*>(wav.constData() + data.dataOffset);
+    // One pass, no zero-filling first: the preview starts right after this, on the GUI thread.
+    pcm->interleaved.reserve(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        pcm->interleaved.push_back(float(qFromLittleEndian<qint16>(in + 2 * i)) * (1.0f / 32768.0f));
     return pcm;
+}
+
+std::uint64_t WavFilePlayer::decodeInBackground(const QByteArray& wav,
+                                                std::function<void(std::uint64_t, SharedPcm)> ready) {
+    WavData::parse(wav); // a bad file is refused here, on the caller's thread
+    const std::uint64_t number = ++_decodings;
+    QPointer<WavFilePlayer> player(this);
+    QThreadPool::globalInstance()->start([wav, number, player, ready = std::move(ready)]() mutable {
+        SharedPcm sound;
+        try {
+            sound = decode(wav);
+        } catch (const std::exception&) {
+            // Out of memory: `ready` hears of no sound.
+        }
+        // Back on the player's thread; the pointer is only looked at there.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [player, number, sound = std::move(sound), ready = std::move(ready)] {
+                if (player)
+                    ready(number, sound);
+            },
+            Qt::QueuedConnection);
+    });
+    return number;
 }
 
 std::uint64_t WavFilePlayer::play(const SharedPcm& sound) {

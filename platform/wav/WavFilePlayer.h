@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 namespace platform {
@@ -27,6 +28,10 @@ public:
     /// The frames of a 16-bit stereo 44100 Hz RIFF/WAVE file. Throws WavFormatError (with a sentence for
     /// the user) for anything else.
     static SharedPcm decode(const QByteArray& wav);
+    /// The same decoding on a worker thread, so a long recording never holds up the GUI thread: checks the
+    /// header at once (throwing WavFormatError), then calls `ready` with the sound (none if memory ran out)
+    /// on the application's main thread, where the player lives. Nothing is called once the player is gone. Returns the decoding's number, counting from 1.
+    std::uint64_t decodeInBackground(const QByteArray& wav, std::function<void(std::uint64_t, SharedPcm)> ready);
 
     /// Starts `sound` from its first frame; answers the channel, or 0 when it could not start (errorString()).
     std::uint64_t play(const SharedPcm& sound);
@@ -41,6 +46,7 @@ signals:
 private:
     SoundOutput& _output;
     std::unordered_set<std::uint64_t> _channels;
+    std::uint64_t _decodings = 0;
 };
 
 } // namespace platform

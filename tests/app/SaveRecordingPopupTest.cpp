@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,9 @@ protected:
     Recorder events{popup};
     const QByteArray wav = testsupport::sineWave(2000);
 
+    /// Waits until the handed-in wave file has been turned into frames (a worker thread does it).
+    bool decoded() { return QTest::qWaitFor([&] { return !popup.isDecoding(); }, 5000); }
+
     void TearDown() override {
         for (Popup* p : PopupLayer::instance().popups())
             PopupLayer::instance().removePopup(p);
@@ -66,7 +70,9 @@ TEST_F(SaveRecordingPopupTest, PlayBeforeAnyRenderAsksForOneRenderAndPlaysWhenTh
 
     popup.setByteArray(wav);
     popup.previewSound();
-    EXPECT_TRUE(popup.isPlaying());
+    EXPECT_TRUE(popup.isPlaying()) << "playing from the moment it is asked for";
+    ASSERT_TRUE(popup.isDecoding());
+    ASSERT_TRUE(decoded());
     EXPECT_NE(output.advance(10)[0 + 2], 0.0f) << "the preview sounds";
     output.advance(1990);
     EXPECT_FALSE(popup.isPlaying()) << "the end of the sound ends the preview";
@@ -79,6 +85,7 @@ TEST_F(SaveRecordingPopupTest, PlayBeforeAnyRenderAsksForOneRenderAndPlaysWhenTh
 
 TEST_F(SaveRecordingPopupTest, PlayDuringAPreviewStopsItAndTheNextPlayStartsFromTheBeginning) {
     popup.setByteArray(wav);
+    ASSERT_TRUE(decoded());
     popup.playButton()->activate();
     const auto first = popup.previewChannel();
     output.advance(1000);
@@ -116,6 +123,8 @@ TEST_F(SaveRecordingPopupTest, CloseAndEscapeStopThePreviewAndAskToClose) {
     EXPECT_FALSE(popup.isPlaying());
     EXPECT_EQ(events.types, QStringList{"closeSaveRecordingView"});
     EXPECT_GT(popup.focusClears(), clears) << "the soft keyboard closes";
+    ASSERT_TRUE(decoded());
+    EXPECT_FALSE(popup.isPlaying()) << "a preview asked for before the frames were ready does not start late";
     for (float v : output.advance(100))
         ASSERT_EQ(v, 0.0f);
 }

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,34 @@ TEST(WavFilePlayer, AStoppedChannelFallsSilentAtOnceWithoutACompletion) {
     EXPECT_NE(again, channel);
     const std::vector<float> start = output.advance(10);
     EXPECT_NEAR(start[2], 0.5f * sound->interleaved[2], 1e-6);
+}
+
+TEST(WavFilePlayer, DecodesInTheBackgroundAndAnswersOnTheMainThreadWhileThePlayerLives) {
+    SoundOutput output(SoundOutput::Backend::Manual);
+    const QByteArray wav = testsupport::sineWave(50000);
+    platform::SharedPcm got;
+    bool onMainThread = false;
+    {
+        WavFilePlayer player(output);
+        EXPECT_THROW(player.decodeInBackground("RIFF", [](auto, auto) {}), platform::WavFormatError);
+        std::uint64_t answered = 0;
+        const std::uint64_t number = player.decodeInBackground(wav, [&](std::uint64_t n, platform::SharedPcm sound) {
+            answered = n;
+            got = std::move(sound);
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 5000));
+        EXPECT_TRUE(onMainThread);
+        EXPECT_EQ(answered, number);
+        EXPECT_EQ(got->interleaved, WavFilePlayer::decode(wav)->interleaved);
+    }
+    bool called = false;
+    {
+        WavFilePlayer player(output);
+        player.decodeInBackground(wav, [&](auto, auto) { called = true; });
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(called) << "nothing reaches a player that is gone";
 }
 
 } // namespace

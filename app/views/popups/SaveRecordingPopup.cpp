@@ -64,13 +64,32 @@ void SaveRecordingPopup::setByteArray(const QByteArray& bytes) {
     _byteArray = bytes;
     if (bytes.isNull())
         return;
+    stopPreview();
+    _sound.reset();
     try {
-        _sound = platform::WavFilePlayer::decode(bytes);
+        // A long recording takes a while to turn into frames: that happens off the GUI thread.
+        _decoding = _player.decodeInBackground(
+            bytes, [this](std::uint64_t decoding, platform::SharedPcm sound) { onDecoded(decoding, std::move(sound)); });
     } catch (const platform::WavFormatError& e) {
-        _sound.reset();
+        _decoding = 0;
         _playButton.setCurrentState(ToggleImageButton::UNSELECTED);
         Alert::show(parent(), QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void SaveRecordingPopup::onDecoded(std::uint64_t decoding, platform::SharedPcm sound) {
+    if (decoding != _decoding)
+        return; // bytes handed in later replaced these
+    _decoding = 0;
+    _sound = std::move(sound);
+    if (!_sound) {
+        setIsPlaying(false);
+        _playButton.setCurrentState(ToggleImageButton::UNSELECTED);
+        Alert::show(parent(), QStringLiteral("Error: there is not enough memory to play the recording."));
+        return;
+    }
+    if (_isPlaying)
+        startPreview(); // asked for while the frames were being made
 }
 
 void SaveRecordingPopup::setIsPlaying(bool playing) {
@@ -86,8 +105,9 @@ void SaveRecordingPopup::clearKeyboardFocus() {
 }
 
 void SaveRecordingPopup::stopPreview() {
-    if (_isPlaying)
+    if (_isPlaying && _channel != 0)
         _player.stop(_channel);
+    _channel = 0;
     setIsPlaying(false);
 }
 
@@ -98,7 +118,7 @@ void SaveRecordingPopup::onPlayClicked() {
         _playButton.setCurrentState(ToggleImageButton::UNSELECTED);
         return;
     }
-    if (!_sound) {
+    if (!hasSound()) {
         // The toggle stays "selected" while the owner renders behind its modal progress popup.
         dispatchEvent(Event(RENDER_REQUEST));
         return;
@@ -108,13 +128,18 @@ void SaveRecordingPopup::onPlayClicked() {
 
 void SaveRecordingPopup::previewSound() {
     clearKeyboardFocus();
-    if (_isPlaying)
-        _player.stop(_channel);
-    if (!_sound) {
-        setIsPlaying(false);
+    stopPreview();
+    if (!hasSound()) {
         _playButton.setCurrentState(ToggleImageButton::UNSELECTED);
         return;
     }
+    setIsPlaying(true);
+    _playButton.setCurrentState(ToggleImageButton::SELECTED);
+    if (_sound)
+        startPreview();
+}
+
+void SaveRecordingPopup::startPreview() {
     _channel = _player.play(_sound);
     if (_channel == 0) {
         setIsPlaying(false);

@@ -82,7 +82,11 @@ public:
     /// earlier one; bytes that do not decode raise an alert and leave the dialog without a sound.
     QByteArray byteArray() const { return _byteArray; }
     void setByteArray(const QByteArray& bytes);
-    bool hasSound() const { return static_cast<bool>(_sound); }
+    /// Whether the dialog holds a wave file to play (decoded, or being decoded).
+    bool hasSound() const { return static_cast<bool>(_sound) || _decoding != 0; }
+    /// Whether the handed-in wave file is still being decoded (on a worker thread; a preview asked for
+    /// meanwhile starts when it is done).
+    bool isDecoding() const { return _decoding != 0; }
     /// Plays the decoded sound from its beginning.
     Q_INVOKABLE void previewSound();
 
@@ -114,6 +118,8 @@ private:
     void onCloseClicked();
     void onSaveClicked(const QString& type);
     void onSoundComplete(std::uint64_t channel);
+    void onDecoded(std::uint64_t decoding, platform::SharedPcm sound);
+    void startPreview();
     void stopPreview();
     void setIsPlaying(bool playing);
     void clearKeyboardFocus();
@@ -130,6 +136,7 @@ private:
     QByteArray _byteArray;
     platform::SharedPcm _sound;
     std::uint64_t _channel = 0;
+    std::uint64_t _decoding = 0;
     bool _isPlaying = false;
     int _centeredY = 0;
     int _verticalPosition = -1;
