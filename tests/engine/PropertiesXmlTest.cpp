@@ -304,3 +304,25 @@ TEST(PropertiesXmlTest, APowerExponentIsWrittenShortestAndReadUnchecked) {
     LinearParameterNormalizer linear;
     EXPECT_EQ(childNames(linear.serializeToXML()), std::vector<std::string>{"type"});
 }
+
+TEST(PropertiesXmlTest, AMatrixClaimingMoreCellsThanMemoryHoldsIsRefusedUnchanged) {
+    IntegerMatrixParameterProperties original("/matrix/", "Matrix", "", "", "", "", false, IODirection::HIDDEN, 0,
+                                              0, 0, 9, 2, 3);
+    const std::string written = XmlUtils::writeDocument(original.serializeToXML());
+    const auto withShape = [&](const std::string& rows, const std::string& columns) {
+        std::string text = written;
+        text.replace(text.find("<nRows>2</nRows>"), 16, "<nRows>" + rows + "</nRows>");
+        text.replace(text.find("<nColumns>3</nColumns>"), 22, "<nColumns>" + columns + "</nColumns>");
+        return XmlUtils::parseDocument(text);
+    };
+
+    IntegerMatrixParameterProperties read("/read/", "Read", "", "", "", "", false, IODirection::HIDDEN, 0, 0, 0, 9,
+                                          2, 3);
+    EXPECT_THROW(read.unserializeFromXML(withShape("4294967295", "4294967295")), MusicProcessorError);
+    EXPECT_THROW(read.unserializeFromXML(withShape("1025", "1024")), MusicProcessorError);
+    EXPECT_EQ(read.getNumberRows(), 2u);
+    EXPECT_EQ(read.getNumberColumns(), 3u);
+
+    read.unserializeFromXML(withShape("1024", "1024"));
+    EXPECT_EQ(read.getNumberRows(), 1024u);
+}

@@ -129,8 +129,16 @@ XmlElement IntegerMatrixParameterProperties::serializeToXML() const {
 void IntegerMatrixParameterProperties::unserializeFromXML(const XmlElement& element) {
     ParameterProperties::unserializeFromXML(element);
     readIntegerRange(element, *this);
-    setNumberRows(XmlFields::uint32(element, "nRows"));
-    setNumberColumns(XmlFields::uint32(element, "nColumns"));
+    const std::uint32_t rows = XmlFields::uint32(element, "nRows");
+    const std::uint32_t columns = XmlFields::uint32(element, "nColumns");
+    // A document is outside input: a claimed shape of billions of cells would exhaust memory at the
+    // matrix's first write, so it is refused here, before anything is stored.
+    if (static_cast<std::uint64_t>(rows) * columns > MAX_XML_MATRIX_CELLS) {
+        throw MusicProcessorError("IntegerMatrix parameter properties with more than " +
+                                  std::to_string(MAX_XML_MATRIX_CELLS) + " cells in xml");
+    }
+    setNumberRows(rows);
+    setNumberColumns(columns);
     readNormalizer(element, *this);
 }
 

@@ -41,8 +41,7 @@ public:
     ParameterNormalizer& getNormalizer() const { return *_normalizer; }
     /// Installs the normalizer (a new linear one for nullptr) and binds it to this record.
     Derived& setNormalizer(std::unique_ptr<ParameterNormalizer> normalizer) {
-        _normalizer = normalizer ? std::move(normalizer) : std::make_unique<LinearParameterNormalizer>();
-        _normalizer->setParameterProperties(*this);
+        installNormalizer(std::move(normalizer));
         return self();
     }
 
@@ -71,10 +70,16 @@ protected:
         if (!(minimumValue <= initialValue && initialValue <= maximumValue)) {
             throw MusicProcessorError("Initial value is not in parameter range in " + where);
         }
-        setNormalizer(std::move(normalizer));
+        // Not setNormalizer: it returns the record as its final class, which is not built yet.
+        installNormalizer(std::move(normalizer));
     }
 
 private:
+    void installNormalizer(std::unique_ptr<ParameterNormalizer> normalizer) {
+        _normalizer = normalizer ? std::move(normalizer) : std::make_unique<LinearParameterNormalizer>();
+        _normalizer->setParameterProperties(*this);
+    }
+
     Derived& self() { return static_cast<Derived&>(*this); }
 
     Value _minimumValue;

@@ -12,22 +12,31 @@
 namespace engine {
 namespace {
 
+// The clock's records keep an empty short name; the constructor would fill it from the name, so the
+// setter clears it again.
 constexpr double LARGEST = std::numeric_limits<double>::max();
 
 std::unique_ptr<ParameterProperties> real(const std::string& id, const std::string& name, double minimum, double maximum,
                                           double value, const std::string& unit, std::int32_t io = IODirection::HIDDEN) {
-    return std::make_unique<RealParameterProperties>(id, name, "", "", "", unit, false, io, value, value, minimum, maximum);
+    auto record =
+        std::make_unique<RealParameterProperties>(id, name, "", "", "", unit, false, io, value, value, minimum, maximum);
+    record->setShortName("");
+    return record;
 }
 
 std::unique_ptr<ParameterProperties> integer(const std::string& id, const std::string& name, std::int32_t value) {
-    return std::make_unique<IntegerParameterProperties>(id, name, "", "", "", "", false, IODirection::HIDDEN, value,
-                                                        value, 1, 32);
+    auto record = std::make_unique<IntegerParameterProperties>(id, name, "", "", "", "", false, IODirection::HIDDEN,
+                                                               value, value, 1, 32);
+    record->setShortName("");
+    return record;
 }
 
 std::unique_ptr<ParameterProperties> boolean(const std::string& id, const std::string& name, bool value,
                                              const std::string& onText, const std::string& offText, bool save) {
-    return std::make_unique<BoolParameterProperties>(id, name, "", "", "", false, IODirection::HIDDEN, value, value,
-                                                     nullptr, false, onText, offText, save);
+    auto record = std::make_unique<BoolParameterProperties>(id, name, "", "", "", false, IODirection::HIDDEN, value,
+                                                            value, nullptr, false, onText, offText, save);
+    record->setShortName("");
+    return record;
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST(EngineXmlTest, WritesTheClockWithNineSavedParametersAndTheTempoRecord) {
     EXPECT_EQ(tempo->findChild("value")->getText(), "100.000000000000000000");
     const XmlElement& record = *tempo->findChild("ParameterProperties");
     const std::vector<std::pair<std::string, std::string>> fields = {
-        {"type", "Real"},         {"name", "Tempo"},
+        {"type", "Real"},         {"name", "Tempo"},          {"shortName", ""},
         {"unit", "bpm"},          {"realTimeFlag", "false"},  {"ioDirection", "0"},
         {"smoothingFlag", "false"}, {"randomizationFlag", "false"}, {"normalizationFlag", "true"},
         {"minimumValue", "50"},   {"maximumValue", "200"},    {"defaultValue", "100"},
