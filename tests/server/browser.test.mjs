@@ -27,11 +27,13 @@ function onPath(program) {
 let server;
 let browser;
 let work;
+let profile;
 
 before(async () => {
   work = tempDir('tackshare-browser-');
   server = await startServer();
-  browser = await chromium.launchPersistentContext(tempDir('tackshare-chromium-'), {
+  profile = tempDir('tackshare-chromium-');
+  browser = await chromium.launchPersistentContext(profile, {
     executablePath: onPath('chromium'),
     headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -44,6 +46,7 @@ after(async () => {
   await browser?.close();
   assert.equal(await server.stop(), 0);
   rmSync(work, { recursive: true, force: true });
+  rmSync(profile, { recursive: true, force: true });
 });
 
 test('the share page plays the uploaded recording', async () => {

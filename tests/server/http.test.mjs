@@ -2,7 +2,7 @@
 // the media file with ranges, and the refusals of bad input, path tricks and slow clients.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import {
@@ -25,6 +25,7 @@ after(async () => {
   const code = await server.stop();
   assert.equal(code, 0, `tackshare did not stop cleanly:\n${server.log()}`);
   assert.match(server.log(), /tackshare: stopped/);
+  rmSync(work, { recursive: true, force: true });
 });
 
 function storedFiles() {
