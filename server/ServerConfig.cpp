@@ -20,7 +20,7 @@ std::string ServerConfig::usage() {
            "  --host ADDR            address to listen on (default 127.0.0.1)\n"
            "  --port N               port to listen on, 0 for any free one (default 8377)\n"
            "  --max-upload-mb N      largest recording accepted, in MiB (default 20)\n"
-           "  --max-title-chars N    longest title accepted (default 200)\n"
+           "  --max-title-chars N    longest title accepted (default 255)\n"
            "  --read-timeout S       seconds a client may stay silent mid-request (default 15)\n"
            "  --upload-timeout S     seconds one upload may take in all (default 600)\n"
            "  --threads N            request threads (default: 4 per core, at least 64)\n"

@@ -12,6 +12,7 @@
 #include "views/popups/ProgressDisplayPopup.h"
 #include "views/popups/SaveRecordingPopup.h"
 
+#include "files/DocumentsDirectory.h"
 #include "mp3/Mp3Decoder.h"
 
 #include "../support/ReadOnlyFolder.h"
@@ -315,6 +316,25 @@ TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {
     EXPECT_TRUE(find("closeButton")->hasActiveFocus());
     QTest::keyClick(window, Qt::Key_Escape); // and then closes the dialog
     EXPECT_EQ(home->helper()->saveView(), nullptr);
+}
+
+TEST_F(SaveShareE2E, TheLongestNameTheAppSavesIsSharedUnderThatTitle) {
+    // The file name takes the name plus ".mp3"; the upload's title is the name itself.
+    const int longest = platform::DocumentsDirectory::MAX_FILE_NAME_BYTES - 4;
+    QString name = QStringLiteral("Longest");
+    while (name.size() < longest)
+        name += QLatin1Char('a' + name.size() % 26);
+    recordThreeNotes(name);
+    click("saveAndShareButton");
+    ASSERT_TRUE(waitForDialogToClose());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertTexts().isEmpty(); }, 20000));
+    ASSERT_TRUE(alertTexts().isEmpty()) << alertTexts().join("; ").toStdString();
+    EXPECT_TRUE(QFile::exists(saved(name)));
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> page(network.get(QNetworkRequest(browser.urls.first())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isFinished(); }, 5000));
+    EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_TRUE(page->readAll().contains(name.toUtf8())) << "the share page carries the whole name";
 }
 
 } // namespace

@@ -126,7 +126,7 @@ test('bad uploads are refused with an error and leave no file behind', async () 
         { name: 'file', filename: 'big.mp3', data: readFileSync(big) }]);
       return post(server.port, UPLOAD_PATH, 'multipart/form-data; boundary=XyZ', body);
     }, 413],
-    ['a title that is too long', () => upload('t'.repeat(201), mp3), 400],
+    ['a title that is too long', () => upload('t'.repeat(256), mp3), 400],
     ['a title with control characters', () => upload('two\nlines', mp3), 400],
     ['no title', () => curl(['-F', `file=@${mp3}`, server.url + UPLOAD_PATH]), 400],
     ['two files', () => curl(['--form-string', 'title=x', '-F', `a=@${mp3}`, '-F', `b=@${mp3}`,
