@@ -26,7 +26,7 @@ class Mp3Encoder : public QObject {
     Q_OBJECT
 public:
     /// Time one slice may spend before it hands the thread back.
-    static constexpr std::chrono::milliseconds SLICE_BUDGET{6};
+    static constexpr std::chrono::milliseconds SLICE_BUDGET{4};
     /// Frames given to LAME per call.
     static constexpr int CHUNK_FRAMES = 4096;
 
