@@ -110,9 +110,11 @@ TEST_F(PopupViewsTest, TheSaveDialogTakesTypingAndItsButtonsWork) {
     QQuickItem* input = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000))
         << "the name field has the keyboard focus when the dialog opens";
+    EXPECT_NE(find("fileNamePrompt"), nullptr) << "the empty field asks for a name though it has the focus";
     for (const char c : std::string("Morning tune"))
         QTest::keyClick(window.get(), c);
     EXPECT_EQ(dialog.fileNameText(), "Morning tune");
+    EXPECT_EQ(find("fileNamePrompt"), nullptr) << "the prompt goes with the first letter";
     saveScreenshot("save-dialog.png");
     QQuickItem* save = find("saveButton");
     ASSERT_NE(save, nullptr);

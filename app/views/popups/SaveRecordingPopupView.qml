@@ -72,13 +72,15 @@ PopupFrame {
                 Accessible.name: "Name of the recording"
                 Accessible.description: "The file is saved under this name, with .mp3"
 
+                // Shown while the field is empty, focused or not: the dialog opens with the focus in it.
                 Text {
+                    objectName: "fileNamePrompt"
                     anchors.fill: parent
                     verticalAlignment: Text.AlignVCenter
                     text: "Name your recording"
                     color: Style.placeholder
                     font: fileNameTextInput.font
-                    visible: !fileNameTextInput.text && !fileNameTextInput.activeFocus
+                    visible: !fileNameTextInput.text
                     Accessible.ignored: true
                 }
             }
