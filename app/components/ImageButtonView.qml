@@ -24,12 +24,12 @@ Image {
     Accessible.onToggleAction: if (button) button.activate()
 
     // Inside a popup, Tab goes round the popup's own controls (see PopupFrame.moveFocus).
-    Keys.onTabPressed: (event) => { event.accepted = view.passFocus(true) }
+    Keys.onTabPressed: (event) => { event.accepted = view.passFocus(!(event.modifiers & Qt.ShiftModifier)) }
     Keys.onBacktabPressed: (event) => { event.accepted = view.passFocus(false) }
     function passFocus(forward) {
         for (let p = parent; p; p = p.parent)
             if (typeof p.moveFocus === "function")
-                return p.moveFocus(forward)
+                return p.moveFocus(forward) === true
         return false
     }
 

@@ -6,15 +6,22 @@ the bus, and offers look-ups by accessible name and role, the "Press" action and
 run inside a private D-Bus session (dbus-run-session), which brings up the accessibility bus on demand.
 Everything it starts is stopped when the `with` block ends, also after a failure.
 
+A test script ends with `run_tests(sys.modules[__name__])`: it takes --app, runs the script again inside a
+private D-Bus session with a runtime folder of its own (the accessibility bus launcher puts its socket
+there, so runs side by side never meet on one bus), sets the module's PROGRAM and runs its unittests.
+
 Run with Debian's /usr/bin/python3: the AT-SPI bindings (gir1.2-atspi-2.0) are installed for it.
 """
 
+import argparse
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 import warnings
 
 import gi
@@ -248,3 +255,28 @@ class AccessibleApp:
                 obj.do_action(names.index(wanted))
                 return
         raise BusError(f"{role_of(obj)} {name_of(obj)!r} has no press action (it offers {names})")
+
+
+def run_tests(module, session_timeout=170):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True, help="the tackpiano program")
+    parser.add_argument("--inside-session", action="store_true", help=argparse.SUPPRESS)
+    options, rest = parser.parse_known_args()
+    if not options.inside_session:
+        runtime = tempfile.mkdtemp(prefix="tackpiano-a11y-bus-")
+        os.chmod(runtime, 0o700)
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        env.pop("DISPLAY", None)
+        try:
+            result = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(module.__file__),
+                                     "--inside-session"] + sys.argv[1:], env=env, stdin=subprocess.DEVNULL,
+                                    timeout=session_timeout)
+        finally:
+            shutil.rmtree(runtime, ignore_errors=True)
+        sys.exit(result.returncode)
+    module.PROGRAM = options.app
+    try:
+        unittest.main(module=module, argv=[sys.argv[0]] + rest, verbosity=2)
+    except BusError as error:
+        print(error, file=sys.stderr)
+        sys.exit(1)

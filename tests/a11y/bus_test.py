@@ -1,19 +1,13 @@
 """TackPiano through the accessibility bus: what a screen-reader user finds and can do.
 
 Run:  /usr/bin/python3 bus_test.py --app build/bin/tackpiano   (ctest does; see CMakeLists.txt beside this)
-It runs itself again inside a private D-Bus session with a runtime folder of its own: the accessibility
-bus launcher puts its socket in that folder, so runs side by side never meet on one bus.
+It runs itself in a private D-Bus session (see run_tests in atspi_harness.py).
 """
 
-import argparse
-import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
-from atspi_harness import AccessibleApp, BusError, description_of, is_enabled, name_of, role_of, wait_until
+from atspi_harness import AccessibleApp, description_of, is_enabled, name_of, role_of, run_tests, wait_until
 
 PROGRAM = None
 
@@ -96,25 +90,4 @@ class HomeScreenOnTheBus(unittest.TestCase):
             self.assertEqual(app.all("Stop recording"), [], "a disabled record button started a recording")
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True, help="the tackpiano program")
-    parser.add_argument("--inside-session", action="store_true", help=argparse.SUPPRESS)
-    options, rest = parser.parse_known_args()
-    if not options.inside_session:
-        runtime = tempfile.mkdtemp(prefix="tackpiano-a11y-bus-")
-        os.chmod(runtime, 0o700)
-        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
-        env.pop("DISPLAY", None)
-        try:
-            result = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__),
-                                     "--inside-session"] + sys.argv[1:], env=env, stdin=subprocess.DEVNULL,
-                                    timeout=170)
-        finally:
-            shutil.rmtree(runtime, ignore_errors=True)
-        sys.exit(result.returncode)
-    PROGRAM = options.app
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    except BusError as error:
-        print(error, file=sys.stderr)
-        sys.exit(1)
+    run_tests(sys.modules[__name__])

@@ -1,15 +1,14 @@
 """The information screens through the accessibility bus: sections as tabs that say which one is shown,
 the credits and the contact as named links, and a close button that returns to the grid.
 
-Run inside a private D-Bus session:  dbus-run-session -- /usr/bin/python3 info_bus_test.py --app build/bin/tackpiano
+Run:  /usr/bin/python3 info_bus_test.py --app build/bin/tackpiano   (it makes its own private D-Bus session)
 Links are only looked at here, never pressed: pressing one would hand the address to a real browser.
 """
 
-import argparse
 import sys
 import unittest
 
-from atspi_harness import AccessibleApp, Atspi, BusError, _safe, name_of, role_of, wait_until, walk
+from atspi_harness import AccessibleApp, Atspi, _safe, run_tests, name_of, role_of, wait_until, walk
 
 PROGRAM = None
 SECTIONS = ["Guide", "Essay", "Credits"]
@@ -63,12 +62,4 @@ class InformationOnTheBus(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True, help="the tackpiano program")
-    options, rest = parser.parse_known_args()
-    PROGRAM = options.app
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    except BusError as error:
-        print(error, file=sys.stderr)
-        sys.exit(1)
+    run_tests(sys.modules[__name__])

@@ -78,7 +78,6 @@ InfoTabletView {
                     width: navVGroup.width
                     text: view.navLabels[index]
                     highlighted: view.highlightedLabel === index
-                    focus: index === 0
                     onActivated: view.navLabelPressed(index)
                     Component.onCompleted: if (index === 0) view.firstControl = this
                 }

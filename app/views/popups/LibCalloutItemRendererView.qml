@@ -34,8 +34,8 @@ FocusScope {
     Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat && row) row.togglePlayButton.activate() }
     Keys.onReturnPressed: if (row) row.togglePlayButton.activate()
     Keys.onEnterPressed: if (row) row.togglePlayButton.activate()
-    Keys.onTabPressed: (event) => callout.moveFocus(rowView, event.modifiers & Qt.ShiftModifier ? -1 : 1)
-    Keys.onBacktabPressed: callout.moveFocus(rowView, -1)
+    Keys.onTabPressed: (event) => callout.moveFocusFrom(rowView, event.modifiers & Qt.ShiftModifier ? -1 : 1)
+    Keys.onBacktabPressed: callout.moveFocusFrom(rowView, -1)
     Keys.onUpPressed: callout.focusRow(rowIndex - 1)
     Keys.onDownPressed: callout.focusRow(rowIndex + 1)
 

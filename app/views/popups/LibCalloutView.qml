@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import TackPiano
 
 // Draws a LibCallout: the title and the share, delete and close buttons on a dark header, the rows of
@@ -35,7 +36,12 @@ FocusScope {
         chain.push(shareButton, deleteButton, closeButton)
         return chain
     }
-    function moveFocus(from, step) {
+    // The image buttons hand their Tab to moveFocus (see ImageButtonView.passFocus), as in a PopupFrame.
+    function moveFocus(forward) {
+        moveFocusFrom(view.Window.activeFocusItem, forward ? 1 : -1)
+        return true
+    }
+    function moveFocusFrom(from, step) {
         const chain = focusChain()
         let i = chain.indexOf(from)
         i = i < 0 ? 0 : (i + step + chain.length) % chain.length
@@ -104,8 +110,6 @@ FocusScope {
                     opacity: view.popup && view.popup.hasSelection ? 1 : 0.4
                     Accessible.description: view.popup && view.popup.hasSelection ? "Uploads it and opens its share page"
                                                                                   : "Select a recording first"
-                    Keys.onTabPressed: (event) => view.moveFocus(shareButton, event.modifiers & Qt.ShiftModifier ? -1 : 1)
-                    Keys.onBacktabPressed: view.moveFocus(shareButton, -1)
                 }
                 ImageButtonView {
                     id: deleteButton
@@ -116,8 +120,6 @@ FocusScope {
                     opacity: view.popup && view.popup.hasSelection ? 1 : 0.4
                     Accessible.description: view.popup && view.popup.hasSelection ? "Deletes it at once"
                                                                                   : "Select a recording first"
-                    Keys.onTabPressed: (event) => view.moveFocus(deleteButton, event.modifiers & Qt.ShiftModifier ? -1 : 1)
-                    Keys.onBacktabPressed: view.moveFocus(deleteButton, -1)
                 }
                 ImageButtonView {
                     id: closeButton
@@ -125,8 +127,6 @@ FocusScope {
                     width: 60 * view.s
                     height: 60 * view.s
                     button: view.popup ? view.popup.closeButton : null
-                    Keys.onTabPressed: (event) => view.moveFocus(closeButton, event.modifiers & Qt.ShiftModifier ? -1 : 1)
-                    Keys.onBacktabPressed: view.moveFocus(closeButton, -1)
                 }
             }
         }

@@ -58,7 +58,7 @@ PopupFrame {
                 activeFocusOnTab: true
                 text: view.popup ? view.popup.fileNameText : ""
                 onTextEdited: if (view.popup) view.popup.fileNameText = text
-                Keys.onTabPressed: (event) => { event.accepted = view.moveFocus(true) }
+                Keys.onTabPressed: (event) => { event.accepted = view.moveFocus(!(event.modifiers & Qt.ShiftModifier)) }
                 Keys.onBacktabPressed: (event) => { event.accepted = view.moveFocus(false) }
                 onActiveFocusChanged: {
                     if (!view.popup)

@@ -1,0 +1,315 @@
+// A keyboard-only session on the real app, offscreen: no pointer and no touch, only Tab, Shift+Tab,
+// Space, Enter, Escape, letters and the note keys. Record by keys, stop, listen, save (a bad name first,
+// whose alert Escape closes), share from the library through the real sharing server on a loopback port,
+// visit the information screens, and close every popup. Every focused control must have an accessible
+// name and a visible focus ring.
+#include "TackPiano.h"
+#include "components/SoundItemRenderer.h"
+#include "helpers/HomeViewHelper.h"
+#include "util/Environment.h"
+#include "util/Settings.h"
+#include "views/TackPianoHomeView.h"
+#include "views/popups/AlertPopup.h"
+#include "views/popups/LibCallout.h"
+#include "views/popups/PopupLayer.h"
+#include "views/popups/SaveRecordingPopup.h"
+
+#include <QAccessible>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
+
+using namespace app;
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
+
+/// The sharing server on a free loopback port with its own data folder.
+class SharingServer {
+public:
+    SharingServer() {
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        _process.start(QStringLiteral(TACKSHARE_BIN), {"--host", "127.0.0.1", "--port", "0", "--data", _data.filePath("data")});
+        const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)/"));
+        QString log;
+        for (int i = 0; i < 100 && _url.isEmpty(); ++i) {
+            _process.waitForReadyRead(100);
+            log += QString::fromUtf8(_process.readAll());
+            if (const auto m = listening.match(log); m.hasMatch())
+                _url = QUrl(m.captured(1));
+        }
+        if (_url.isEmpty())
+            ADD_FAILURE() << "tackshare did not start: " << log.toStdString();
+    }
+    ~SharingServer() {
+        _process.terminate();
+        _process.waitForFinished(5000);
+    }
+    QUrl url() const { return _url; }
+
+private:
+    QTemporaryDir _data;
+    QProcess _process;
+    QUrl _url;
+};
+
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// A visible rectangle in the item or just below it whose border has a focus ring's colour.
+bool showsFocusRing(QQuickItem* item, int depth = 0) {
+    static const QList<QColor> rings = {QColor("#ffc857"), QColor("#a8461a")};
+    if (QObject* border = item->property("border").value<QObject*>()) {
+        if (item->isVisible() && border->property("width").toReal() >= 1 &&
+            rings.contains(border->property("color").value<QColor>()))
+            return true;
+    }
+    if (depth == 0 && item->parentItem() && item->parentItem()->property("border").value<QObject*>()) {
+        // A text field's ring is the border of the box it sits in.
+        QQuickItem* box = item->parentItem();
+        QObject* border = box->property("border").value<QObject*>();
+        if (box->isVisible() && border->property("width").toReal() >= 1 && rings.contains(border->property("color").value<QColor>()))
+            return true;
+    }
+    if (depth >= 3)
+        return false;
+    for (QQuickItem* child : item->childItems())
+        if (showsFocusRing(child, depth + 1))
+            return true;
+    return false;
+}
+
+class KeyboardE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings& settings = Settings::current();
+        settings.audio = Settings::Audio::Null;
+        settings.splashMinimumMs = 0;
+        settings.tabletLayout = true;
+        settings.documentsDir = docs.filePath("Documents");
+        settings.serverUrl = server.url();
+        Environment::fixTablet(true);
+        QDesktopServices::setUrlHandler("http", &browser, "open");
+
+        tackPiano = std::make_unique<TackPiano>();
+        ASSERT_TRUE(tackPiano->start());
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if ((window = qobject_cast<QQuickWindow*>(w)))
+                break;
+        ASSERT_NE(window, nullptr);
+        window->resize(1280, 800);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        home = qobject_cast<TackPianoHomeView*>(findIn(window->contentItem(), QStringLiteral("homeView")));
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 30 && home->hasActiveFocus(); }, 5000))
+            << "the home screen takes the keyboard once the splash has gone";
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler("http");
+        for (Popup* p : PopupLayer::instance().popups())
+            PopupLayer::instance().removePopup(p);
+        tackPiano.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    QString focusedName() const { return focused() ? accessibleName(focused()) : QString(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(window, Qt::Key(k), m); }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window, *c);
+    }
+
+    /// Tabs forward until the focused control's accessible name is `name`; every control passed on the way
+    /// must be named and show its focus ring.
+    void tabTo(const QString& name, int maxSteps = 60, bool backwards = false) {
+        for (int i = 0; i < maxSteps; ++i) {
+            // A library row is named by its recording's name, then its date and size.
+            if (focused() && (focusedName() == name || focusedName().startsWith(name + ",")))
+                return;
+            key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QQuickItem* item = focused();
+            if (qEnvironmentVariableIsSet("TACK_TRACE_FOCUS"))
+                std::printf("  tab -> %s %s\n", item ? item->metaObject()->className() : "none", qPrintable(focusedName()));
+            ASSERT_NE(item, nullptr) << "Tab lost the focus";
+            EXPECT_FALSE(focusedName().isEmpty()) << item->metaObject()->className() << " " << item->objectName().toStdString()
+                                                  << " has the focus but no accessible name";
+            EXPECT_TRUE(showsFocusRing(item)) << focusedName().toStdString() << " has the focus but shows no focus ring";
+        }
+        FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \"" << focusedName().toStdString() << "\"";
+    }
+
+    template <typename T> T* topmost() const { return qobject_cast<T*>(PopupLayer::instance().topmost()); }
+
+    UrlCatcher browser;
+    SharingServer server;
+    QTemporaryDir docs;
+    std::unique_ptr<TackPiano> tackPiano;
+    QQuickWindow* window = nullptr;
+    TackPianoHomeView* home = nullptr;
+};
+
+TEST_F(KeyboardE2E, TabVisitsTheToolbarAndEveryTileInOrderAndShiftTabGoesBack) {
+    QStringList order;
+    for (int i = 0; i < 36; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_NE(focused(), nullptr);
+        EXPECT_TRUE(showsFocusRing(focused())) << focusedName().toStdString();
+        order << focusedName();
+    }
+    const QStringList toolbar = {"Information", "Shuffle", "Show note names, off", "Record", "Recordings"};
+    const auto first = order.indexOf(toolbar.first());
+    ASSERT_GE(first, 0) << order.join(" | ").toStdString();
+    // One round: the five buttons, then the thirty tiles in grid order, then the first button again.
+    QStringList round;
+    for (int i = 0; i < 35; ++i)
+        round << order[(first + i) % 35];
+    EXPECT_EQ(round.mid(0, 5), toolbar);
+    QStringList tiles;
+    for (SoundItemRenderer* tile : home->gridTileList())
+        tiles << tile->noteName();
+    EXPECT_EQ(round.mid(5), tiles);
+    EXPECT_EQ(order[35], order[0]);
+
+    const QString here = focusedName();
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(), here);
+}
+
+TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) {
+    HomeViewHelper* helper = home->helper();
+
+    // Record, three notes by the note keys, stop: the save dialog opens with the name field focused.
+    tabTo("Record");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(helper->isRecording());
+    EXPECT_EQ(focusedName(), "Stop recording");
+    for (int k : {Qt::Key_Q, Qt::Key_W, Qt::Key_E}) {
+        key(k);
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(helper->sequence.size(), 3u);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == "Name of the recording"; }, 2000)) << focusedName().toStdString();
+
+    // Listen: Tab to the play toggle, Space renders and plays; Space again stops.
+    tabTo("Play", 6);
+    key(Qt::Key_Space);
+    SaveRecordingPopup* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = helper->saveView()) && dialog->isPlaying(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() == dialog; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName().startsWith("Play") || focusedName().startsWith("Stop"); }, 2000))
+        << "after the render the focus is back on the play toggle, not " << focusedName().toStdString();
+    key(Qt::Key_Space);
+    EXPECT_FALSE(dialog->isPlaying());
+
+    // Save under a name the folder refuses: the alert takes the focus, Escape closes it as OK would.
+    tabTo("Name of the recording", 6, true);
+    type("a/b");
+    tabTo("Save", 6);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<AlertPopup>() != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == "OK"; }, 2000)) << focusedName().toStdString();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<AlertPopup>() == nullptr; }, 2000));
+    ASSERT_EQ(helper->saveView(), dialog) << "a failed save keeps the dialog";
+
+    // The right name this time; Save writes the file and closes the dialog; the home screen has the keys.
+    tabTo("Name of the recording", 6);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type("keys only");
+    tabTo("Save", 6);
+    key(Qt::Key_Return);
+    const QString file = QDir(Settings::current().documentsDir).filePath("keys only.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper->saveView() == nullptr && QFile::exists(file); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
+
+    // The library: Tab to its button, Space opens it; the row is there; share it through the server.
+    tabTo("Recordings");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<LibCallout>() != nullptr; }, 2000));
+    tabTo("keys only", 6);
+    EXPECT_TRUE(QRegularExpression("^keys only, saved \\d\\d/\\d\\d/\\d{4}, \\d+ kilobytes$").match(focusedName()).hasMatch())
+        << focusedName().toStdString();
+    tabTo("Share the selected recording", 6);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1; }, 20000)) << "the share page never opened";
+    EXPECT_TRUE(browser.urls[0].toString().startsWith(server.url().toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<LibCallout>() != nullptr; }, 5000)) << "the library stays open";
+    // Escape closes the library as its close button would.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PopupLayer::instance().popups().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
+
+    // A new recording whose dialog Escape closes without saving.
+    tabTo("Record");
+    key(Qt::Key_Space);
+    key(Qt::Key_A);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() != nullptr; }, 2000));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper->saveView() == nullptr && PopupLayer::instance().popups().isEmpty(); }, 2000));
+    EXPECT_EQ(QDir(Settings::current().documentsDir).entryList(QDir::Files).size(), 1);
+
+    // The information screens: open, Tab through their controls, close by their close button.
+    tabTo("Information");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->isNormalState(); }, 2000));
+    QStringList visited;
+    for (int i = 0; i < 12 && focusedName() != "Close"; ++i) {
+        key(Qt::Key_Tab);
+        visited << focusedName();
+    }
+    EXPECT_EQ(visited.value(0), "Guide") << "Tab from the information button enters the screens at their first control: "
+                                               << visited.join(" | ").toStdString();
+    tabTo("Close", 40);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->isNormalState(); }, 2000));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "KeyboardE2ETest.moc"
