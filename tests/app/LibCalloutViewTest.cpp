@@ -198,6 +198,26 @@ TEST_F(LibCalloutViewTest, InAWindowNarrowerThanTheCalloutItTakesTheWholeWidthUn
     EXPECT_NEAR(box.top(), libButton->mapToScene({0, libButton->height()}).y(), 0.5);
 }
 
+TEST_F(LibCalloutViewTest, AnEmptyFolderSaysSoWithTheWholeMessageInsideTheList) {
+    put("Sketch.wav", "RIFF");
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->width() == size.width(); }, 2000));
+        ASSERT_NE(openLibrary(), nullptr);
+        QQuickItem* label = find("emptyListLabel");
+        QQuickItem* list = find("fileList");
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(list, nullptr);
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        EXPECT_GE(label->height(), label->property("contentHeight").toDouble()) << "every line of the message has room";
+        EXPECT_TRUE(shown.contains(box)) << "the message lies within the list, under the header, at " << size.width();
+        saveScreenshot(QStringLiteral("library-empty-%1.png").arg(size.width()));
+        click(find("closeButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->callout() == nullptr; }, 2000));
+    }
+}
+
 TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesWhileTheSoundStops) {
     put("One.mp3", noteMp3());
     put("Two.mp3", noteMp3());

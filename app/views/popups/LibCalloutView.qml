@@ -165,8 +165,10 @@ FocusScope {
             Text {
                 objectName: "emptyListLabel"
                 visible: rowRepeater.count === 0
-                anchors.fill: parent
-                anchors.margins: 24 * view.s
+                // The list's own size: the content it sits in is as high as the rows, none here.
+                width: fileList.width
+                height: fileList.height
+                padding: 24 * view.s
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
