@@ -4,6 +4,7 @@
 #include "util/Settings.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <QQuickStyle>
 #include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
@@ -15,11 +16,11 @@ int main(int argc, char* argv[]) {
     // Every finger move reaches the grid as it happens: merged moves would skip a tile that a fast slide
     // crosses within one frame.
     qputenv("QML_NO_TOUCH_COMPRESSION", "1");
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("TackPiano"));
-    QGuiApplication::setApplicationVersion(app::Environment::getVersion());
-
-    const QStringList arguments = QGuiApplication::arguments();
+    // The options are read before the window system is reached, so --help and mistakes are answered
+    // even without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.contains(QStringLiteral("--help"))) {
         QTextStream(stdout) << app::Settings::usage();
         return 0;
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
         QTextStream(stderr) << "tackpiano: " << *error << "\n\n" << app::Settings::usage();
         return 2;
     }
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("TackPiano"));
+    QGuiApplication::setApplicationVersion(app::Environment::getVersion());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     app::TackPiano tackPiano;

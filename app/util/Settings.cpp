@@ -31,6 +31,17 @@ std::optional<QString> Settings::parse(const QStringList& arguments, Settings& s
                 return std::nullopt;
             return arguments[++i];
         };
+        if (option.startsWith(QLatin1Char('-')) && !option.startsWith(QLatin1String("--"))) {
+            // Qt's own options (-platform offscreen, -style Basic, ...) are Qt's to read.
+            static const QStringList withValue{QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"),
+                                               QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
+                                               QStringLiteral("-style"), QStringLiteral("-display"),
+                                               QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowtitle"),
+                                               QStringLiteral("-qwindowicon"), QStringLiteral("-geometry")};
+            if (withValue.contains(option))
+                ++i;
+            continue;
+        }
         if (option == QLatin1String("--layout")) {
             const auto layout = value();
             if (layout == QLatin1String("phone"))

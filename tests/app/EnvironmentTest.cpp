@@ -49,6 +49,10 @@ TEST(Settings, CommandLine) {
     EXPECT_EQ(settings.documentsDir, "/tmp/rec");
     EXPECT_EQ(settings.audio, Settings::Audio::Null);
 
+    // Qt's own options are left to Qt.
+    EXPECT_EQ(Settings::parse({"tackpiano", "-platform", "offscreen", "--layout", "phone"}, settings), std::nullopt);
+    EXPECT_EQ(settings.tabletLayout, false);
+
     // A bad option or value is refused and changes nothing.
     const QStringList bad[] = {{"tackpiano", "--layout", "watch"}, {"tackpiano", "--layout"},
                                {"tackpiano", "--server", "ftp://x"}, {"tackpiano", "--server", "not a url"},
