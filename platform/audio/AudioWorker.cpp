@@ -5,6 +5,11 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
+#if defined(Q_OS_LINUX)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +23,13 @@ AudioWorker::AudioWorker(AudioMixer& mixer, bool allowDevice)
 AudioWorker::~AudioWorker() = default;
 
 QString AudioWorker::start() {
+#if defined(Q_OS_LINUX)
+    // Real-time scheduling where the system grants it (QThread's priorities do not reach SCHED_FIFO): a
+    // busy machine then cannot hold the audio thread back long enough to empty the sink's buffer.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+#endif
     _timer = new QTimer(this);
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
@@ -71,6 +83,7 @@ void AudioWorker::shutdown() {
         _sink = nullptr;
         _io = nullptr;
     }
+    _pendingStart = _pendingEnd = 0;
 }
 
 void AudioWorker::mixBlock(std::size_t frames) {
@@ -89,6 +102,13 @@ void AudioWorker::tick() {
             _timer->start();
             return;
         }
+        // Bytes the sink did not take last time go first: a mixed frame is never dropped.
+        if (_pendingEnd > _pendingStart) {
+            const qint64 written = _io->write(_bytes.data() + _pendingStart, static_cast<qint64>(_pendingEnd - _pendingStart));
+            _pendingStart += static_cast<std::size_t>(std::max<qint64>(written, 0));
+            if (_pendingStart < _pendingEnd)
+                return;
+        }
         const int bytesPerFrame = _sink->format().bytesPerFrame();
         const std::size_t freeFrames = static_cast<std::size_t>(_sink->bytesFree() / bytesPerFrame);
         const std::size_t capacity = static_cast<std::size_t>(_sink->bufferSize() / bytesPerFrame);
@@ -106,7 +126,9 @@ void AudioWorker::tick() {
             for (std::size_t i = 0; i < samples; ++i)
                 out[i] = static_cast<std::int16_t>(std::lrint(_block[i] * 32767.0f));
         }
-        _io->write(_bytes.data(), static_cast<qint64>(samples * (_floatSamples ? sizeof(float) : sizeof(std::int16_t))));
+        _pendingEnd = samples * (_floatSamples ? sizeof(float) : sizeof(std::int16_t));
+        const qint64 written = _io->write(_bytes.data(), static_cast<qint64>(_pendingEnd));
+        _pendingStart = static_cast<std::size_t>(std::max<qint64>(written, 0));
         return;
     }
     const auto due = static_cast<std::uint64_t>(_clock.nsecsElapsed() * PcmBuffer::SAMPLE_RATE / 1000000000LL);

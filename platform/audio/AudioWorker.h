@@ -58,6 +58,9 @@ private:
     std::uint64_t _framesPaced = 0;
     std::vector<float> _block;
     std::vector<char> _bytes;
+    // The part of _bytes the sink has not taken yet.
+    std::size_t _pendingStart = 0;
+    std::size_t _pendingEnd = 0;
     std::atomic<int> _queuedFrames{0};
     std::atomic<BlockObserver> _observer{nullptr};
     std::atomic<void*> _observerContext{nullptr};

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         pulse = &server;
         // One recording of the sink's monitor for the whole run: a new recording stream takes about two
         // seconds before its first frames arrive.
-        if (pulseError.isEmpty() && !server.startRecording())
+        if (pulseError.isEmpty() && !server.startRecording(40))
             pulseError = QStringLiteral("parec did not start");
         server.pump(2500);
     }

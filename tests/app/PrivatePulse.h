@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <vector>
 
 namespace tacktest {
@@ -38,6 +41,9 @@ public:
 
     /// Starts the server and the keep-alive stream. Returns an empty text, or why it failed.
     QString start() {
+        // Whatever happens to this process, the helpers it starts end with it.
+        for (QProcess* process : {&_daemon, &_keepAlive, &_recorder})
+            process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         if (!_dir.isValid())
             return QStringLiteral("no temporary folder");
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
@@ -84,8 +90,9 @@ public:
     }
 
     /// Starts recording the null sink's monitor as interleaved stereo floats at 44100 Hz; every arrival
-    /// is timed so a sample's time of arrival can be estimated.
-    bool startRecording() {
+    /// is timed so a sample's time of arrival can be estimated. A short `latencyMs` times arrivals
+    /// closely; a longer one never loses frames on a busy machine.
+    bool startRecording(int latencyMs = 2) {
         _recorded.clear();
         _arrivals.clear();
         _recordClock.start();
@@ -94,7 +101,7 @@ public:
         _recorder.start(QStringLiteral("parec"),
                         {QStringLiteral("--device=tacknull.monitor"), QStringLiteral("--raw"),
                          QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
-                         QStringLiteral("--latency-msec=2")});
+                         QStringLiteral("--latency-msec=%1").arg(latencyMs)});
         return _recorder.waitForStarted(3000);
     }
     void stopRecording() {
