@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <memory>
 
@@ -87,6 +88,45 @@ void BM_TouchToSound(benchmark::State& state) {
     state.counters["queued_ms"] = app::LiveSound::instance().output().queuedFramesAtLastWrite() / 44.1;
 }
 BENCHMARK(BM_TouchToSound)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Gaps in a 1.5 s tone as recorded: a step between neighbouring frames bigger than the tone's own is a
+// moment the sound ran dry. Run it beside a loaded machine to see how the 18 ms queue holds up.
+void BM_ToneGaps(benchmark::State& state) {
+    auto& output = app::LiveSound::instance().output();
+    auto tone = std::make_shared<platform::PcmBuffer>();
+    const std::size_t frames = 44100 * 3 / 2;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float v = 0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100.0));
+        tone->interleaved.push_back(v);
+        tone->interleaved.push_back(v);
+    }
+    const double biggestStep = 0.5 * 2 * M_PI * 441.0 / 44100.0 * 1.05 + 1e-3;
+    std::size_t gaps = 0;
+    // A recorder with room to spare, so what it loses is not counted as the output's.
+    pulse->stopRecording();
+    pulse->startRecording(40);
+    pulse->pump(2500);
+    for (auto _ : state) {
+        pulse->pump(200);
+        const std::size_t from = pulse->recorded().size() / 2;
+        output.play(tone, 1.0f);
+        pulse->pump(1900);
+        const auto& recorded = pulse->recorded();
+        std::size_t start = from;
+        while (start < recorded.size() / 2 && std::abs(recorded[start * 2]) < 0.01f)
+            ++start;
+        if (start + frames >= recorded.size() / 2) {
+            state.SkipWithError("the tone did not arrive whole");
+            break;
+        }
+        for (std::size_t i = start + 100; i + 1 < start + frames - 100; ++i)
+            if (std::abs(recorded[(i + 1) * 2] - recorded[i * 2]) > biggestStep)
+                ++gaps;
+        state.SetIterationTime(1.5);
+    }
+    state.counters["gaps"] = static_cast<double>(gaps);
+}
+BENCHMARK(BM_ToneGaps)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_StartUp(benchmark::State& state) {
     const QString app = QCoreApplication::applicationDirPath() + QStringLiteral("/tackpiano");

@@ -23,22 +23,32 @@ AudioWorker::AudioWorker(AudioMixer& mixer, bool allowDevice)
 AudioWorker::~AudioWorker() = default;
 
 QString AudioWorker::start() {
-#if defined(Q_OS_LINUX)
-    // Real-time scheduling where the system grants it (QThread's priorities do not reach SCHED_FIFO): a
-    // busy machine then cannot hold the audio thread back long enough to empty the sink's buffer.
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-#endif
     _timer = new QTimer(this);
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
     connect(_timer, &QTimer::timeout, this, &AudioWorker::tick);
+    // Real-time scheduling where the system grants it (QThread's priorities do not reach SCHED_FIFO),
+    // set before the sink is opened so the sound system's own thread, started from here, has it too: a
+    // busy machine then cannot hold them back long enough to empty the sink's buffer. The null output has
+    // nothing to run dry and keeps the ordinary policy.
+    setRealTime(_allowDevice);
     const bool device = _allowDevice && openDevice();
-    if (!device)
+    if (!device) {
+        setRealTime(false);
         startNull();
+    }
     _timer->start();
     return device ? QStringLiteral("device") : QStringLiteral("null");
+}
+
+void AudioWorker::setRealTime(bool realTime) {
+#if defined(Q_OS_LINUX)
+    sched_param param{};
+    param.sched_priority = realTime ? sched_get_priority_min(SCHED_FIFO) + 10 : 0;
+    pthread_setschedparam(pthread_self(), realTime ? SCHED_FIFO : SCHED_OTHER, &param);
+#else
+    Q_UNUSED(realTime);
+#endif
 }
 
 bool AudioWorker::openDevice() {

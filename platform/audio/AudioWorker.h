@@ -42,6 +42,7 @@ public slots:
 private:
     void tick();
     bool openDevice();
+    void setRealTime(bool realTime);
     void startNull();
     void mixBlock(std::size_t frames);
 

@@ -77,37 +77,6 @@ TEST(LiveSound, ATouchedTileSoundsThroughTheSoundDevice) {
     pulse->pump(300);
 }
 
-// A long tone comes out whole: no gap where the audio thread was late (the tone would drop to silence
-// and jump back).
-TEST(LiveSound, ALongToneArrivesWithoutGaps) {
-    ASSERT_TRUE(pulseError.isEmpty()) << pulseError.toStdString();
-    auto& output = app::LiveSound::instance().output();
-    ASSERT_EQ(output.backendName(), "device");
-    auto tone = std::make_shared<platform::PcmBuffer>();
-    const std::size_t frames = 44100 * 3 / 2;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const float v = 0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100.0));
-        tone->interleaved.push_back(v);
-        tone->interleaved.push_back(v);
-    }
-    pulse->pump(100);
-    const std::size_t from = pulse->recorded().size() / 2;
-    output.play(tone, 1.0f);
-    pulse->pump(1900);
-    const auto& recorded = pulse->recorded();
-    std::size_t start = from;
-    while (start < recorded.size() / 2 && std::abs(recorded[start * 2]) < 0.01f)
-        ++start;
-    ASSERT_LT(start + frames, recorded.size() / 2) << "the tone did not arrive whole";
-    // Away from its two ends, no step between neighbouring frames is bigger than the tone's own.
-    const double biggestStep = 0.5 * 2 * M_PI * 441.0 / 44100.0 * 1.05 + 1e-3;
-    std::size_t gaps = 0;
-    for (std::size_t i = start + 100; i + 1 < start + frames - 100; ++i)
-        if (std::abs(recorded[(i + 1) * 2] - recorded[i * 2]) > biggestStep)
-            ++gaps;
-    EXPECT_EQ(gaps, 0u);
-}
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

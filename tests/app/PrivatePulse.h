@@ -95,8 +95,10 @@ public:
     bool startRecording(int latencyMs = 2) {
         _recorded.clear();
         _arrivals.clear();
+        _pending.clear();
         _recordClock.start();
         _recorder.setProcessEnvironment(_env);
+        QObject::disconnect(&_recorder, &QProcess::readyReadStandardOutput, nullptr, nullptr);
         QObject::connect(&_recorder, &QProcess::readyReadStandardOutput, [this] { readRecorder(); });
         _recorder.start(QStringLiteral("parec"),
                         {QStringLiteral("--device=tacknull.monitor"), QStringLiteral("--raw"),
