@@ -7,7 +7,7 @@ Window {
     id: window
     width: Environment.tablet ? 1280 : 480
     height: 800
-    minimumWidth: 320
+    minimumWidth: 360
     minimumHeight: 320
     visible: true
     title: "TackPiano"
