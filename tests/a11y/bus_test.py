@@ -4,7 +4,9 @@ Run:  /usr/bin/python3 bus_test.py --app build/bin/tackpiano   (ctest does; see 
 It runs itself in a private D-Bus session (see run_tests in atspi_harness.py).
 """
 
+import os
 import sys
+import tempfile
 import unittest
 
 from atspi_harness import AccessibleApp, description_of, is_enabled, name_of, role_of, run_tests, wait_until
@@ -88,6 +90,33 @@ class HomeScreenOnTheBus(unittest.TestCase):
             record = app.find("Record", role="push button")
             self.assertNotIn("not available", description_of(record))
             self.assertEqual(app.all("Stop recording"), [], "a disabled record button started a recording")
+
+    def test_library_rows_a_failing_recording_and_its_alert(self):
+        with tempfile.TemporaryDirectory() as documents:
+            # A saved recording that is no MP3 at all: listed by name, date and size; playing it fails.
+            with open(os.path.join(documents, "bus test.mp3"), "wb") as f:
+                f.write(b"not an mp3 " * 300)
+            with AccessibleApp(PROGRAM, layout="tablet", documents=documents) as app:
+                app.press(app.find("Recordings", role="push button"))
+                library = app.find("Recordings", role="dialog")
+                row = app.find("bus test, saved ", role="list item", under=library, contains=True)
+                self.assertRegex(name_of(row), r"^bus test, saved \d\d/\d\d/\d{4}, 4 kilobytes$")
+                for name in ("Share the selected recording", "Delete the selected recording", "Close the recordings"):
+                    app.find(name, role="push button", under=library)
+                self.assertEqual(unnamed_controls(app, library), [], app.tree())
+
+                # Pressing the row plays it; the failure comes as an alert named by its message.
+                app.press(row)
+                alert = app.find("Alert", role="alert")
+                self.assertIn("Error loading the file", description_of(alert) + " ".join(name_of(o) for o in app.all(under=alert)))
+                app.press(app.find("OK", role="push button", under=alert))
+                app.gone("Alert", role="alert")
+                app.find("Recordings", role="dialog")
+
+                app.press(app.find("Close the recordings", role="push button", under=library))
+                app.gone("Recordings", role="dialog")
+                app.find("Record", role="push button")
+
 
 if __name__ == "__main__":
     run_tests(sys.modules[__name__])

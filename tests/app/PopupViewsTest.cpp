@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QAccessible>
+#include <functional>
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -156,6 +157,45 @@ TEST_F(PopupViewsTest, AProgressPopupShowsItsActionAndPercentage) {
             if (qAbs(qRed(shot.pixel(x, y)) - 0xde) < 8 && qAbs(qGreen(shot.pixel(x, y)) - 0x6b) < 8)
                 ++highlight;
     EXPECT_GT(highlight, 100);
+}
+
+// What a screen reader says: an alert by its title and message, a progress popup by its action and
+// percentage, kept up to date as the work goes on.
+TEST_F(PopupViewsTest, PopupsAreAnnouncedByTitleMessageActionAndPercentage) {
+    const auto viewOf = [this](Popup* popup) -> QAccessibleInterface* {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->property("popup").value<Popup*>() == popup && item->property("headerImage").isValid()) // the frame, not its slot
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = walk(window->contentItem())) != nullptr; }, 2000))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(item);
+    };
+    ProgressDisplayPopup progress;
+    progress.setAction("Rendering");
+    progress.setPct(40);
+    PopupLayer::instance().addPopup(&progress, &screen, true);
+    QAccessibleInterface* progressView = viewOf(&progress);
+    ASSERT_NE(progressView, nullptr);
+    EXPECT_EQ(progressView->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progressView->text(QAccessible::Name), "Rendering, 40 percent");
+    progress.setProgress(999, 1000);
+    EXPECT_EQ(progressView->text(QAccessible::Name), "Rendering, 99 percent");
+
+    Alert::show(&screen, "There was a connectivity problem. Please check settings.");
+    auto* alert = qobject_cast<AlertPopup*>(PopupLayer::instance().topmost());
+    ASSERT_NE(alert, nullptr);
+    QAccessibleInterface* alertView = viewOf(alert);
+    ASSERT_NE(alertView, nullptr);
+    EXPECT_EQ(alertView->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alertView->text(QAccessible::Name), "Alert");
+    EXPECT_EQ(alertView->text(QAccessible::Description), "There was a connectivity problem. Please check settings.");
+    PopupLayer::instance().removePopup(&progress);
 }
 
 } // namespace
