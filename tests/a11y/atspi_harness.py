@@ -183,6 +183,9 @@ class AccessibleApp:
         if self.process.poll() is not None:
             raise BusError(f"{self.program} ended with status {self.process.returncode}")
         desktop = Atspi.get_desktop(0)
+        # The bindings keep the desktop's list of applications from registry events, which arrive only
+        # while a main loop runs; this script runs none, so the list is read afresh on every look.
+        _safe(desktop.clear_cache)
         for app in children(desktop):
             if name_of(app) == APP_NAME and _safe(app.get_process_id) == self.process.pid:
                 return app if _safe(app.get_child_count, 0) else None
