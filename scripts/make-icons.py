@@ -296,9 +296,12 @@ def main():
     write(ICONS, "stopIcon", stop())
     write(ICONS, "libIcon", library(CREAM))
     write(ICONS, "libIconOrange", library(ORANGE))
-    for name, glyph in (("ok", G_OK), ("play", G_PLAY), ("delete", G_DELETE), ("save", G_SAVE), ("share", G_SHARE)):
+    for name, glyph in (("ok", G_OK), ("delete", G_DELETE), ("save", G_SAVE), ("share", G_SHARE)):
         write(ICONS, f"{name}OnIcon", badge(glyph, True))
         write(ICONS, f"{name}OffIcon", badge(glyph, False))
+    # The play toggle is "On" while the preview plays: it shows stop, as a playing library row does.
+    write(ICONS, "playOnIcon", badge(G_STOP, True))
+    write(ICONS, "playOffIcon", badge(G_PLAY, False))
     write(ICONS, "closeIconOn", badge(G_CLOSE, True))
     write(ICONS, "closeIconOff", badge(G_CLOSE, False))
     write(ICONS, "itemPlayUnselectedIcon", item_play("unselected"))
