@@ -1,21 +1,21 @@
 """The recordings library through the accessibility bus: rows announced by name, date and size, buttons
 by their job, a row played, a recording deleted and the library closed, all by the bus's Press action.
 
-Run inside a private D-Bus session: dbus-run-session -- /usr/bin/python3 library_bus_test.py
---app build/bin/tackpiano --notes app/assets/mp3 (ctest does this; see CMakeLists.txt beside this file).
+Run: /usr/bin/python3 library_bus_test.py --app build/bin/tackpiano (it starts its own private D-Bus
+session; ctest does this, see CMakeLists.txt beside this file).
 """
 
-import argparse
 import os
 import shutil
 import sys
 import tempfile
 import unittest
 
-from atspi_harness import AccessibleApp, BusError, description_of, name_of, role_of, wait_until  # noqa: E402
+from atspi_harness import AccessibleApp, description_of, name_of, role_of, run_tests, wait_until
 
 PROGRAM = None
-NOTES = None
+# Two of the app's own note recordings serve as saved recordings.
+NOTES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "assets", "mp3")
 
 
 class LibraryOnTheBus(unittest.TestCase):
@@ -56,13 +56,4 @@ class LibraryOnTheBus(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--notes", required=True)
-    options, rest = parser.parse_known_args()
-    PROGRAM, NOTES = options.app, options.notes
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    except BusError as error:
-        print(error, file=sys.stderr)
-        sys.exit(1)
+    run_tests(sys.modules[__name__])
