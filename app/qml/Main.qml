@@ -23,7 +23,7 @@ Window {
     // Dialogs, progress and alerts, over the home screen.
     PopupLayerView {
         anchors.fill: parent
-        onAllClosed: homeView.forceActiveFocus()
+        onAllClosed: if (!splash.visible) homeView.forceActiveFocus()
     }
 
     Splash {

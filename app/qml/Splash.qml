@@ -10,6 +10,9 @@ Rectangle {
 
     color: Style.background
     z: 100
+    // The keys too: Tab and the note keys would reach the hidden home screen.
+    Keys.onPressed: (event) => { event.accepted = true }
+    Component.onCompleted: forceActiveFocus()
     Accessible.role: Accessible.Pane
     Accessible.name: "TackPiano is starting"
 

@@ -105,14 +105,15 @@ bool showsFocusRing(QQuickItem* item, int depth = 0) {
 
 class KeyboardE2E : public ::testing::Test {
 protected:
+    virtual bool tablet() const { return true; }
     void SetUp() override {
         Settings& settings = Settings::current();
         settings.audio = Settings::Audio::Null;
         settings.splashMinimumMs = 0;
-        settings.tabletLayout = true;
+        settings.tabletLayout = tablet();
         settings.documentsDir = docs.filePath("Documents");
         settings.serverUrl = server.url();
-        Environment::fixTablet(true);
+        Environment::fixTablet(tablet());
         QDesktopServices::setUrlHandler("http", &browser, "open");
 
         tackPiano = std::make_unique<TackPiano>();
@@ -121,13 +122,22 @@ protected:
             if ((window = qobject_cast<QQuickWindow*>(w)))
                 break;
         ASSERT_NE(window, nullptr);
-        window->resize(1280, 800);
+        window->resize(tablet() ? 1280 : 480, 800);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         home = qobject_cast<TackPianoHomeView*>(findIn(window->contentItem(), QStringLiteral("homeView")));
         ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 30 && home->hasActiveFocus(); }, 5000))
-            << "the home screen takes the keyboard once the splash has gone";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == (tablet() ? 30 : 9) && home->hasActiveFocus(); }, 5000))
+            << "the home screen takes the keyboard";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QQuickItem* item : window->contentItem()->childItems())
+                    if (QString::fromLatin1(item->metaObject()->className()).startsWith("Splash"))
+                        return !item->isVisible();
+                return false;
+            },
+            5000))
+            << "the splash fades out";
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler("http");
@@ -172,6 +182,12 @@ protected:
         FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \"" << focusedName().toStdString() << "\"";
     }
 
+    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
+    void screenshot(const QString& name) const {
+        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
+            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
+    }
+
     template <typename T> T* topmost() const { return qobject_cast<T*>(PopupLayer::instance().topmost()); }
 
     UrlCatcher browser;
@@ -182,33 +198,79 @@ protected:
     TackPianoHomeView* home = nullptr;
 };
 
-TEST_F(KeyboardE2E, TabVisitsTheToolbarAndEveryTileInOrderAndShiftTabGoesBack) {
+class KeyboardTabOrder : public KeyboardE2E, public ::testing::WithParamInterface<bool> {
+protected:
+    bool tablet() const override { return GetParam(); }
+};
+
+TEST_P(KeyboardTabOrder, TabVisitsTheToolbarAndEveryTileInOrderAndShiftTabGoesBack) {
+    const int controls = 5 + home->gridTotalCount();
     QStringList order;
-    for (int i = 0; i < 36; ++i) {
+    for (int i = 0; i <= controls; ++i) {
         key(Qt::Key_Tab);
         ASSERT_NE(focused(), nullptr);
         EXPECT_TRUE(showsFocusRing(focused())) << focusedName().toStdString();
         order << focusedName();
+        if (i == 6)
+            screenshot(tablet() ? "keyboard-focus-tablet.png" : "keyboard-focus-phone.png");
     }
     const QStringList toolbar = {"Information", "Shuffle", "Show note names, off", "Record", "Recordings"};
     const auto first = order.indexOf(toolbar.first());
     ASSERT_GE(first, 0) << order.join(" | ").toStdString();
-    // One round: the five buttons, then the thirty tiles in grid order, then the first button again.
+    // One round: the five buttons, then the tiles in grid order, then the first button again.
     QStringList round;
-    for (int i = 0; i < 35; ++i)
-        round << order[(first + i) % 35];
+    for (int i = 0; i < controls; ++i)
+        round << order[(first + i) % controls];
     EXPECT_EQ(round.mid(0, 5), toolbar);
     QStringList tiles;
     for (SoundItemRenderer* tile : home->gridTileList())
         tiles << tile->noteName();
     EXPECT_EQ(round.mid(5), tiles);
-    EXPECT_EQ(order[35], order[0]);
+    EXPECT_EQ(order[controls], order[0]);
 
     const QString here = focusedName();
     key(Qt::Key_Tab);
     key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focusedName(), here);
+    key(Qt::Key_Backtab);
+    EXPECT_NE(focusedName(), here);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), here);
 }
+
+// While the splash shows, keys reach nothing beneath it: no note plays, Tab moves no focus.
+class KeyboardUnderTheSplash : public KeyboardE2E {
+protected:
+    void SetUp() override {
+        Settings::current().audio = Settings::Audio::Null;
+        Settings::current().splashMinimumMs = 60000;
+        Settings::current().tabletLayout = false;
+        Environment::fixTablet(false);
+        tackPiano = std::make_unique<TackPiano>();
+        ASSERT_TRUE(tackPiano->start());
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if ((window = qobject_cast<QQuickWindow*>(w)))
+                break;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        home = qobject_cast<TackPianoHomeView*>(findIn(window->contentItem(), QStringLiteral("homeView")));
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 9; }, 5000));
+    }
+};
+
+TEST_F(KeyboardUnderTheSplash, KeysReachNothing) {
+    for (int k : {Qt::Key_Tab, Qt::Key_Q, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return}) {
+        key(k);
+        EXPECT_FALSE(focused() && home->isAncestorOf(focused())) << "the focus went under the splash to " << focusedName().toStdString();
+        for (SoundItemRenderer* tile : home->gridTileList())
+            EXPECT_FALSE(tile->isPressed()) << tile->noteName().toStdString() << " played under the splash";
+        EXPECT_FALSE(home->helper()->isRecording());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardTabOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tablet" : "phone"; });
 
 TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) {
     HomeViewHelper* helper = home->helper();
