@@ -272,6 +272,36 @@ TEST_F(KeyboardUnderTheSplash, KeysReachNothing) {
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardTabOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "tablet" : "phone"; });
 
+// The information screens by keys: Space on the information button opens them, Tab goes round their
+// controls (each named and ringed) without falling into the disabled toolbar, Escape returns to the grid.
+TEST_P(KeyboardTabOrder, TheInformationScreensByKeys) {
+    tabTo("Information");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->isNormalState(); }, 2000));
+    QStringList visited;
+    for (int i = 0; i < 30; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_NE(focused(), nullptr);
+        EXPECT_FALSE(focusedName().isEmpty()) << focused()->metaObject()->className();
+        EXPECT_TRUE(showsFocusRing(focused())) << focusedName().toStdString();
+        if (!visited.isEmpty() && focusedName() == visited.first())
+            break;
+        visited << focusedName();
+    }
+    std::printf("%s information screen, Tab order: %s\n", tablet() ? "tablet" : "phone", qPrintable(visited.join(" | ")));
+    EXPECT_TRUE(visited.contains("Close")) << visited.join(" | ").toStdString();
+    EXPECT_EQ(visited.filter(", www.").size(), tablet() ? 0 : 7) << "the phone page's seven credit links";
+    if (tablet()) {
+        for (const char* section : {"Guide", "Essay", "Credits"})
+            EXPECT_TRUE(visited.contains(section)) << section;
+    }
+    for (const char* disabled : {"Shuffle", "Record", "Recordings"})
+        EXPECT_FALSE(visited.contains(disabled)) << disabled << " is disabled while the information shows";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->isNormalState(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
+}
+
 TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) {
     HomeViewHelper* helper = home->helper();
 
