@@ -30,6 +30,14 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 APP_NAME = "TackPiano"
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Run in a child before it starts: it gets SIGTERM when this script ends, however it ends (a test
+    runner's time-out kills the script with no chance to clean up)."""
+    import ctypes
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 class BusError(AssertionError):
@@ -154,7 +162,8 @@ class AccessibleApp:
         env.pop("XAUTHORITY", None)
         args = [self.program, "--layout", self.layout, "--splash-ms", "0", "--audio", "null",
                 "--documents", self.documents] + self.extra_args
-        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=_die_with_parent)
         self.root = wait_until(self._find_on_bus, self.timeout, f"{APP_NAME} on the accessibility bus")
         # The home screen is up once its record button can be seen.
         self.find("Record", role="push button")
@@ -165,7 +174,7 @@ class AccessibleApp:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
+            stderr=subprocess.DEVNULL, start_new_session=True, preexec_fn=_die_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 10
@@ -273,10 +282,11 @@ def run_tests(module, session_timeout=170):
         try:
             result = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(module.__file__),
                                      "--inside-session"] + sys.argv[1:], env=env, stdin=subprocess.DEVNULL,
-                                    timeout=session_timeout)
+                                    timeout=session_timeout, preexec_fn=_die_with_parent)
         finally:
             shutil.rmtree(runtime, ignore_errors=True)
         sys.exit(result.returncode)
+    _die_with_parent()  # when dbus-run-session goes, so does this script, and with it the app and Xvfb
     module.PROGRAM = options.app
     try:
         unittest.main(module=module, argv=[sys.argv[0]] + rest, verbosity=2)
