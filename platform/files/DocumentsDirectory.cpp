@@ -24,7 +24,8 @@ QString DocumentsDirectory::ensureExists() const {
 }
 
 QString DocumentsDirectory::checkFileName(const QString& name, const QString& extension) {
-    if (name.isEmpty())
+    // Blanks alone would name a file that the library lists without a name.
+    if (name.trimmed().isEmpty())
         return QStringLiteral("Please type a name for the recording.");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("\"%1\" cannot be used as a name. Please type another name.").arg(name);

@@ -33,6 +33,8 @@ TEST(DocumentsDirectory, RefusesNamesThatCannotBeAFileNameAndSaysWhy) {
         {".hidden", ""},
         {QString(251, 'a'), ""},
         {"", "type a name"},
+        {"   ", "type a name"},
+        {QStringLiteral(" \u00a0"), "type a name"},
         {".", "cannot be used"},
         {"..", "cannot be used"},
         {"a/b", "cannot contain /"},
