@@ -142,7 +142,8 @@ void fullRender(benchmark::State& state, bool firstRender) {
     }
     state.counters["blocks"] = double(blocks) / double(renders);
     state.counters["allocs_per_block"] = double(allocations) / double(blocks);
-    // What a block allocates comes from its notes: the note-on event the sequencer makes for each.
+    // Notes are what could cost a block an allocation (the sequencer makes a note-on event for each); the
+    // events' memory is recycled, so a warm render shows 0, a first one only its decoding.
     state.counters["allocs_per_note"] = double(allocations) / double(renders * (long long)performance.size());
     state.counters["x_realtime"] = audioSeconds / busySeconds;
 }

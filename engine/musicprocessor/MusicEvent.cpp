@@ -1,5 +1,6 @@
 #include "musicprocessor/MusicEvent.h"
 
+#include "musicprocessor/MusicEventPool.h"
 #include "musicprocessor/NumberText.h"
 
 namespace engine {
@@ -33,6 +34,17 @@ void MusicEvent::copyContentFrom(const MusicEvent& other) {
     string1 = other.string1;
     string2 = other.string2;
     string3 = other.string3;
+}
+
+void* MusicEvent::operator new(std::size_t size) {
+    return size == sizeof(MusicEvent) ? MusicEventPool::take() : ::operator new(size);
+}
+
+void MusicEvent::operator delete(void* block, std::size_t size) noexcept {
+    if (size == sizeof(MusicEvent))
+        MusicEventPool::give(block);
+    else
+        ::operator delete(block);
 }
 
 std::string MusicEvent::toString() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,11 @@ public:
     // Links would dangle in a copy; `clone` makes an unlinked one.
     MusicEvent(const MusicEvent&) = delete;
     MusicEvent& operator=(const MusicEvent&) = delete;
+
+    // Events are made and deleted in every block that plays a note; their memory is recycled through
+    // MusicEventPool, so once warm that costs no heap allocation.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     MusicEvent* next = nullptr;
     MusicEvent* previous = nullptr;

@@ -1,0 +1,185 @@
+// The offline render path allocates nothing once warm: the renderer's graph of clock, sequencer, sample
+// player and stereo output renders a performance a second time without one heap allocation in any block,
+// however many notes start. Every allocation of this program is counted, so anything on that path that
+// starts to allocate (an event per note, a growing list, a wave file that reallocates) fails here.
+#include "musicprocessor/MusicEventTypes.h"
+#include "musicprocessor/SortedEventList.h"
+#include "musicprocessor/graph/MusicProcessorGraph.h"
+#include "musicprocessor/processors/Clock.h"
+#include "musicprocessor/processors/Sequencer.h"
+#include "musicprocessor/processors/SimpleSynth.h"
+#include "musicprocessor/processors/StereoOutputMusicProcessor.h"
+#include "util/WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace {
+std::atomic<long long> g_allocations{0};
+
+void* countedAllocation(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = std::size_t(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return countedAlignedAllocation(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return countedAlignedAllocation(size, alignment);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+constexpr std::uint32_t BLOCK = 8192;
+constexpr double RATE = 44100;
+
+// A decaying tone of its own pitch and length, decoded on request like a platform sound.
+class ToneSound final : public IPlatformSound {
+public:
+    ToneSound(double hertz, std::size_t frames) : _hertz(hertz), _frames(frames) {}
+    std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& out) override {
+        const std::size_t n = std::min(maxFrames, _frames - _next);
+        for (std::size_t i = 0; i < n; ++i, ++_next) {
+            const double t = double(_next) / RATE;
+            const auto value = float(0.6 * std::exp(-3 * t) * std::sin(2 * M_PI * _hertz * t));
+            out.push_back(value);
+            out.push_back(-value);
+        }
+        return n;
+    }
+
+private:
+    double _hertz;
+    std::size_t _frames;
+    std::size_t _next = 0;
+};
+
+struct Note {
+    double offsetMs;
+    std::uint32_t index;
+    double volume;
+};
+
+// The app's renderer graph, built and driven as it builds and drives it.
+struct Renderer {
+    explicit Renderer(const SoundList& sounds) : synth(sounds) {
+        clock.setBoolParameterValue(Clock::P_LOOPING(), false);
+        clock.setIntegerParameterValue(Clock::P_NUMERATOR(), 4);
+        clock.setIntegerParameterValue(Clock::P_DENOMINATOR(), 4);
+        clock.setRealParameterValue(Clock::P_TEMPO(), 60);
+        sequencer.setTimeInfoProvider(&clock);
+        graph.addProcessor(clock);
+        graph.addProcessor(sequencer);
+        graph.addProcessor(output);
+        graph.addProcessor(synth);
+        graph.connect(sequencer.getEventOutputPin(0), synth.getEventInputPin(0));
+        graph.connect(synth.getAudioOutputPin(0), output.getAudioInputPin(0));
+        graph.connect(synth.getAudioOutputPin(1), output.getAudioInputPin(1));
+        graph.initialize();
+    }
+
+    // Renders the notes; `blockAllocations` counts the allocations made while the blocks were rendered and
+    // written, the start of the render (its event list and its wave file) left out.
+    std::vector<std::uint8_t> render(const std::vector<Note>& notes, long long& blockAllocations) {
+        auto events = std::make_unique<SortedEventList>();
+        for (const Note& note : notes)
+            events->pushTail(MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.index, note.volume, 0, 0));
+        const double end = notes.back().offsetMs / 4000 * 4 * RATE + RATE * 3;
+        synth.stopAllVoices();
+        sequencer.setEvents(nullptr);
+        sequencer.setEvents(std::move(events));
+        clock.setRealParameterValue(Clock::P_POSITION(), 0);
+        clock.setBoolParameterValue(Clock::P_PLAYING(), true);
+        file.emplace(2, 16, std::uint32_t(RATE));
+        file->reserveFrames(std::size_t(std::ceil(end / BLOCK) - 1) * BLOCK);
+        graph.startProcessing();
+
+        const long long before = g_allocations.load();
+        for (double count = 0; count + BLOCK < end; count += BLOCK) {
+            graph.process();
+            file->write(*graph.getAudioInputBuffers(output));
+        }
+        blockAllocations = g_allocations.load() - before;
+
+        clock.setBoolParameterValue(Clock::P_PLAYING(), false);
+        graph.stopProcessing();
+        return file->getWavefile();
+    }
+
+    Clock clock;
+    Sequencer sequencer;
+    StereoOutputMusicProcessor output;
+    SimpleSynth synth;
+    MusicProcessorGraph graph{BLOCK};
+    std::optional<WaveFile> file;
+};
+
+// Runs of notes of every kind the render path meets: single notes, chords starting on one frame, more at
+// once than there are voices (the rest dropped), several notes in one block, notes for an index without a
+// sound, and gaps of silence.
+std::vector<Note> performance() {
+    std::vector<Note> notes;
+    double at = 0;
+    for (int bar = 0; bar < 12; ++bar) {
+        for (std::uint32_t i = 0; i < 12; ++i)
+            notes.push_back({at + i * 15, (std::uint32_t(bar) * 5 + i) % 37, i % 3 == 0 ? 1 : 0.5});
+        at += 500;
+        for (std::uint32_t i = 0; i < 40; ++i)
+            notes.push_back({at, i % 37, 0.2});
+        notes.push_back({at + 40, 99, 1});
+        at += 1500 + 100 * bar;
+    }
+    return notes;
+}
+
+} // namespace
+
+TEST(WarmRenderAllocationTest, ASecondRenderAllocatesNothingInAnyBlockAndWritesTheSameBytes) {
+    std::vector<std::unique_ptr<ToneSound>> tones;
+    SoundList sounds;
+    for (std::int32_t i = 0; i < 37; ++i) {
+        tones.push_back(std::make_unique<ToneSound>(110 * std::pow(2.0, i / 12.0), 20000 + 3000 * std::size_t(i)));
+        sounds.emplace_back(i, tones.back().get());
+    }
+    Renderer renderer(sounds);
+    const auto notes = performance();
+
+    long long first = 0, second = 0;
+    const auto firstBytes = renderer.render(notes, first);
+    const auto secondBytes = renderer.render(notes, second);
+
+    // The first render decodes the sounds as the voices reach them, so the counter does see allocations.
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, 0) << "allocations in the blocks of a warm render of " << notes.size() << " notes";
+    EXPECT_EQ(secondBytes, firstBytes);
+    EXPECT_GT(secondBytes.size(), 44u + 40 * BLOCK * 4);
+}
