@@ -382,6 +382,11 @@ void HomeViewHelper::onSaveAndShareRecording(const SaveEvent& event) {
 }
 
 void HomeViewHelper::shareFile(const QString& name, const QString& format) {
+    // The name check asks to type a name, which fits the save dialog but not a file in the library.
+    if (name.isEmpty()) {
+        Alert::show(_view, UNNAMED_RECORDING);
+        return;
+    }
     if (!checkName(name, format))
         return;
     _saveEvent.reset();

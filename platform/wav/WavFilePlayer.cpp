@@ -2,9 +2,8 @@
 
 #include "wav/WavData.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
+#include "audio/BackgroundDecode.h"
+
 #include <QtEndian>
 
 namespace platform {
@@ -32,23 +31,10 @@ std::uint64_t WavFilePlayer::decodeInBackground(const QByteArray& wav,
                                                 std::function<void(std::uint64_t, SharedPcm)> ready) {
     WavData::parse(wav); // a bad file is refused here, on the caller's thread
     const std::uint64_t number = ++_decodings;
-    QPointer<WavFilePlayer> player(this);
-    QThreadPool::globalInstance()->start([wav, number, player, ready = std::move(ready)]() mutable {
-        SharedPcm sound;
-        try {
-            sound = decode(wav);
-        } catch (const std::exception&) {
-            // Out of memory: `ready` hears of no sound.
-        }
-        // Back on the player's thread; the pointer is only looked at there.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [player, number, sound = std::move(sound), ready = std::move(ready)] {
-                if (player)
-                    ready(number, sound);
-            },
-            Qt::QueuedConnection);
-    });
+    // Out of memory on the worker: `ready` hears of no sound.
+    BackgroundDecode::start(
+        this, [wav](const std::atomic<bool>&) { return decode(wav); },
+        [number, ready = std::move(ready)](DecodedSound result) { ready(number, std::move(result.sound)); });
     return number;
 }
 

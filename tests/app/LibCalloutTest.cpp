@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,23 @@ protected:
     void advanceMs(double ms) { output.advance(static_cast<std::size_t>(ms * 44.1)); }
     /// Presses a row's play toggle as a finger would (press, release).
     static void pressPlay(LibCalloutItemRenderer* row) { row->togglePlayButton()->activate(); }
+    /// Waits for the row's file to be decoded off the GUI thread (its sound starts, or the load fails).
+    static bool loaded(LibCalloutItemRenderer* row) {
+        if (!row->isLoading())
+            return true;
+        QSignalSpy done(row, &LibCalloutItemRenderer::isLoadingChanged);
+        return done.wait(10000) && !row->isLoading();
+    }
+    /// Presses play and waits until the sound starts or fails.
+    static void play(LibCalloutItemRenderer* row) {
+        pressPlay(row);
+        EXPECT_TRUE(loaded(row));
+    }
+    /// Lets every decoding still on a worker finish and deliver whatever it would deliver.
+    static void settleWorkers() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
 
     QTemporaryDir docs;
     platform::SoundOutput output{platform::SoundOutput::Backend::Manual};
@@ -148,7 +168,7 @@ TEST_F(LibCalloutTest, ARowPlaysItsFileToTheEndAndItsToggleFollows) {
     EXPECT_EQ(row->currentState(), "normal");
     EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayUnselectedIcon());
 
-    pressPlay(row);
+    play(row);
     EXPECT_TRUE(row->isPlaying());
     EXPECT_EQ(library.selectedIndex(), 0) << "a press on the toggle selects its row";
     EXPECT_EQ(row->currentState(), "selected");
@@ -165,8 +185,8 @@ TEST_F(LibCalloutTest, ARowPlaysItsFileToTheEndAndItsToggleFollows) {
     EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayOffIcon()) << "the selected row's up picture";
     EXPECT_EQ(output.playingCount(), 0u);
 
-    pressPlay(row);
-    ASSERT_TRUE(row->isPlaying());
+    play(row);
+    ASSERT_TRUE(output.isPlaying(row->channel()));
     pressPlay(row);
     EXPECT_FALSE(row->isPlaying()) << "a second press stops it";
     advanceMs(10);
@@ -180,9 +200,10 @@ TEST_F(LibCalloutTest, StartingAnotherRowOrMovingTheSelectionStopsThePlayingRow)
     LibCalloutItemRenderer* first = library.rows().at(0);
     LibCalloutItemRenderer* second = library.rows().at(1);
 
-    pressPlay(first);
+    play(first);
     const auto firstChannel = first->channel();
-    pressPlay(second);
+    ASSERT_TRUE(output.isPlaying(firstChannel));
+    play(second);
     EXPECT_FALSE(first->isPlaying());
     EXPECT_TRUE(second->isPlaying());
     EXPECT_EQ(library.selectedIndex(), 1);
@@ -202,15 +223,20 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
     cut.truncate(cut.size() / 2);
     put("Cut.mp3", cut);
     put("Empty.mp3", {});
+    put("Gone.mp3", noteMp3());
     put("Good.mp3", noteMp3());
     LibCallout library(output, docs.path());
-    ASSERT_EQ(library.rows().size(), 4);
+    ASSERT_EQ(library.rows().size(), 5);
+    QFile::remove(docs.filePath("Gone.mp3")); // removed behind the library's back
 
     for (LibCalloutItemRenderer* row : library.rows()) {
         if (row->myFile()->name() == "Good")
             continue;
         TearDown();
         pressPlay(row);
+        EXPECT_TRUE(row->isPlaying()) << "loading";
+        EXPECT_TRUE(alerts().isEmpty()) << "the file is read off the GUI thread";
+        ASSERT_TRUE(loaded(row));
         const QStringList shown = alerts();
         ASSERT_EQ(shown.size(), 1) << row->myFile()->name().toStdString();
         EXPECT_TRUE(shown[0].startsWith("Error loading the file. Message: ")) << shown[0].toStdString();
@@ -221,8 +247,9 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
     }
     for (LibCalloutItemRenderer* row : library.rows())
         if (row->myFile()->name() == "Good") {
-            pressPlay(row);
+            play(row);
             EXPECT_TRUE(row->isPlaying());
+            EXPECT_TRUE(output.isPlaying(row->channel()));
         }
 }
 
@@ -256,7 +283,7 @@ TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {
     EXPECT_EQ(shared.last().fileFormat, "mp3");
 
     // Deleting the playing row stops its sound and takes the row away.
-    pressPlay(library.rows().at(loud));
+    play(library.rows().at(loud));
     const auto channel = library.rows().at(loud)->channel();
     ASSERT_TRUE(output.isPlaying(channel));
     library.deleteButton()->activate();
@@ -306,7 +333,7 @@ TEST_F(LibCalloutTest, CloseIsDispatchedOnThePressAndLeavingTheScreenStopsTheSou
     });
     PopupLayer::instance().addPopup(&library, nullptr, true);
 
-    pressPlay(library.rows().at(0));
+    play(library.rows().at(0));
     library.closeButton()->press();
     EXPECT_EQ(closes, 1) << "on the press itself";
     library.closeButton()->release();
@@ -320,6 +347,93 @@ TEST_F(LibCalloutTest, CloseIsDispatchedOnThePressAndLeavingTheScreenStopsTheSou
 
     library.escape();
     EXPECT_EQ(closes, 2) << "Escape works as the close button";
+}
+
+TEST_F(LibCalloutTest, AStartStillLoadingIsCancelledByASecondPressTheSelectionMovingOrTheLibraryClosing) {
+    put("One.mp3", noteMp3());
+    put("Two.mp3", noteMp3());
+    LibCallout library(output, docs.path());
+    PopupLayer::instance().addPopup(&library, nullptr, true);
+    LibCalloutItemRenderer* first = library.rows().at(0);
+    LibCalloutItemRenderer* second = library.rows().at(1);
+
+    // From the press on the row shows it plays; no sound yet.
+    pressPlay(first);
+    EXPECT_TRUE(first->isLoading());
+    EXPECT_TRUE(first->isPlaying());
+    EXPECT_EQ(first->togglePlayButton()->currentState(), "selected");
+    EXPECT_EQ(first->channel(), 0u);
+    // A second press while it loads toggles back: the start is given up.
+    pressPlay(first);
+    EXPECT_FALSE(first->isLoading());
+    EXPECT_FALSE(first->isPlaying());
+    EXPECT_EQ(first->togglePlayButton()->currentState(), "unselected");
+    settleWorkers();
+    EXPECT_EQ(first->channel(), 0u);
+    EXPECT_EQ(output.playingCount(), 0u) << "the cancelled start never sounds";
+    EXPECT_FALSE(first->isPlaying());
+
+    // Another row pressed while the first loads: only the second sounds.
+    pressPlay(first);
+    pressPlay(second);
+    EXPECT_FALSE(first->isLoading());
+    EXPECT_FALSE(first->isPlaying()) << "the selection moved";
+    ASSERT_TRUE(loaded(second));
+    settleWorkers();
+    EXPECT_EQ(output.playingCount(), 1u);
+    EXPECT_TRUE(output.isPlaying(second->channel()));
+    EXPECT_EQ(first->channel(), 0u);
+    second->stop();
+    advanceMs(5);
+    ASSERT_EQ(output.playingCount(), 0u);
+
+    // The selection cleared while loading.
+    pressPlay(first);
+    library.selectRow(-1);
+    EXPECT_FALSE(first->isPlaying());
+    settleWorkers();
+    advanceMs(5);
+    EXPECT_EQ(output.playingCount(), 0u);
+
+    // The library closed while loading.
+    pressPlay(second);
+    ASSERT_TRUE(second->isLoading());
+    PopupLayer::instance().removePopup(&library);
+    EXPECT_FALSE(second->isLoading());
+    EXPECT_FALSE(second->isPlaying());
+    settleWorkers();
+    advanceMs(5);
+    EXPECT_EQ(output.playingCount(), 0u);
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+TEST_F(LibCalloutTest, ALibraryOrRowDestroyedWhileItsFileLoadsHearsNothingMore) {
+    put("Tune.mp3", noteMp3());
+    put("Broken.mp3", QByteArray(5000, '\x5a'));
+    {
+        // A failing file: its alert would have nothing to stand over.
+        auto* library = new LibCallout(output, docs.path());
+        for (LibCalloutItemRenderer* row : library->rows())
+            if (row->myFile()->name() == "Broken")
+                pressPlay(row);
+        delete library;
+    }
+    {
+        auto* library = new LibCallout(output, docs.path());
+        QPointer<LibCalloutItemRenderer> row;
+        for (LibCalloutItemRenderer* r : library->rows())
+            if (r->myFile()->name() == "Tune")
+                row = r;
+        pressPlay(row);
+        library->refreshListing(); // the old rows go by deleteLater
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(row.isNull());
+        settleWorkers();
+        delete library;
+    }
+    settleWorkers();
+    EXPECT_EQ(output.playingCount(), 0u);
+    EXPECT_TRUE(alerts().isEmpty()) << "no alert for a library that is gone";
 }
 
 TEST(LibCalloutPlacement, EndEdgesMeetAndTheCalloutGoesAboveTheButtonOrBelowWhenItDoesNotFit) {

@@ -25,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -147,6 +148,13 @@ protected:
     }
     platform::SoundOutput& output() { return LiveSound::instance().output(); }
     void advanceMs(double ms) { output().advance(static_cast<std::size_t>(ms * 44.1)); }
+    /// Waits for a pressed row's file to be decoded off the GUI thread (its sound starts, or the load fails).
+    static bool loaded(LibCalloutItemRenderer* row) {
+        if (!row->isLoading())
+            return true;
+        QSignalSpy done(row, &LibCalloutItemRenderer::isLoadingChanged);
+        return done.wait(10000) && !row->isLoading();
+    }
 
     QTemporaryDir docs;
     QQmlEngine engine;
@@ -234,12 +242,15 @@ TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesW
     QTest::keyClick(window.get(), Qt::Key_Space);
     LibCalloutItemRenderer* second = library->rows().at(1);
     EXPECT_TRUE(second->isPlaying());
+    ASSERT_TRUE(loaded(second));
     const auto channel = second->channel();
+    ASSERT_TRUE(output().isPlaying(channel));
     QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focusName(), "libRow0");
     EXPECT_FALSE(second->isPlaying()) << "the selection moved";
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_TRUE(library->rows().at(0)->isPlaying());
+    ASSERT_TRUE(loaded(library->rows().at(0)));
 
     QStringList order;
     for (int i = 0; i < 4; ++i) {
@@ -273,7 +284,9 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(drop)) << "the keyboard focus follows the selection";
     EXPECT_TRUE(library->rows().at(drop)->isPlaying());
     saveScreenshot("library-playing.png");
+    ASSERT_TRUE(loaded(library->rows().at(drop)));
     const auto dropChannel = library->rows().at(drop)->channel();
+    ASSERT_TRUE(output().isPlaying(dropChannel));
     click(find("deleteButton"));
     EXPECT_FALSE(QFile::exists(docs.filePath("Drop.mp3")));
     advanceMs(5);
@@ -282,6 +295,7 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     EXPECT_EQ(findIn(find("libRow0"), "nameLabel")->property("text").toString(), "Keep");
 
     click(findIn(find("libRow0"), "togglePlayButton"));
+    ASSERT_TRUE(loaded(library->rows().at(0)));
     const auto keepChannel = library->rows().at(0)->channel();
     ASSERT_TRUE(output().isPlaying(keepChannel));
     QTest::mousePress(window.get(), Qt::LeftButton, {}, centreOf(find("closeButton")));
@@ -298,6 +312,7 @@ TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
     LibCallout* library = openLibrary();
     ASSERT_NE(library, nullptr);
     click(findIn(find("libRow0"), "togglePlayButton"));
+    ASSERT_TRUE(loaded(library->rows().at(0)));
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_TRUE(alerts()[0].startsWith("Error loading the file. Message: "));
     const QList<Popup*> shown = PopupLayer::instance().popups();
@@ -363,6 +378,23 @@ TEST_F(LibCalloutViewTest, EveryTextHasAContrastOfAtLeastFourAndAHalf) {
     QQuickItem* row = find("libRow0");
     EXPECT_EQ(findIn(row, "nameLabel")->property("color").value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(findIn(row, "statsLabel")->property("color").value<QColor>(), QColor(Qt::white));
+}
+
+TEST_F(LibCalloutViewTest, SharingARecordingWithoutANameSaysItMustBeNamedOverTheLibrary) {
+    put(".mp3", noteMp3());
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->fileListing().size(), 1);
+    EXPECT_EQ(library->fileListing().at(0)->name(), "");
+    click(find("libRow0"));
+    click(find("shareButton"));
+    ASSERT_EQ(alerts(), QStringList{HomeViewHelper::UNNAMED_RECORDING});
+    const QList<Popup*> shown = PopupLayer::instance().popups();
+    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost())) << "the alert is on top";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
+    saveScreenshot("library-unnamed-share.png");
+    click(find("okButton"));
+    EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays";
 }
 
 TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAndOpensItsPage) {

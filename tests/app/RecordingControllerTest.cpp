@@ -413,6 +413,16 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     EXPECT_EQ(alerts(), QStringList{"Error: Gone.mp3 was not found."});
     EXPECT_EQ(uploads(), 1);
 
+    // A file named just ".mp3" is listed with an empty name: refused with words for the library, unchecked.
+    TearDown();
+    QFile unnamed(helper.documentsPath() + "/.mp3");
+    ASSERT_TRUE(unnamed.open(QIODevice::WriteOnly));
+    unnamed.close();
+    helper.shareFile("", "mp3");
+    EXPECT_EQ(alerts(), QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."});
+    EXPECT_EQ(helper.popup(), nullptr) << "no connection check";
+    EXPECT_EQ(uploads(), 1);
+
     TearDown();
     homeStatus = 404;
     helper.shareFile("Old tune", "mp3");

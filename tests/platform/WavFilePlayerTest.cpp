@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST(WavFilePlayer, DecodesInTheBackgroundAndAnswersOnTheMainThreadWhileThePlaye
         WavFilePlayer player(output);
         player.decodeInBackground(wav, [&](auto, auto) { called = true; });
     }
-    QTest::qWait(200);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(called) << "nothing reaches a player that is gone";
 }
 

@@ -9,9 +9,41 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace app {
+
+namespace {
+// Frames decoded between two looks at the cancel flag: a second of sound, about a millisecond of work.
+constexpr std::size_t DECODE_PIECE_FRAMES = 44100;
+
+// Reads and decodes a saved recording; runs on a worker thread. Throws with the failure's text. Gives
+// up (no sound) once `cancelled` is set.
+platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& cancelled) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    platform::Mp3Decoder decoder(bytes);
+    auto sound = std::make_shared<platform::PcmBuffer>();
+    // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
+    if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * bytes.size())
+        sound->interleaved.reserve(static_cast<std::size_t>(decoder.expectedFrames()) * platform::PcmBuffer::CHANNELS);
+    while (!cancelled && decoder.decodeFrames(DECODE_PIECE_FRAMES, sound->interleaved) == DECODE_PIECE_FRAMES) {
+    }
+    if (cancelled)
+        return {};
+    if (decoder.failed())
+        throw platform::Mp3Error(decoder.errorText());
+    if (decoder.framesDecoded() == 0)
+        throw platform::Mp3Error("the MP3 holds no audio");
+    return sound;
+}
+} // namespace
 
 LibCalloutItemRenderer::LibCalloutItemRenderer(platform::SoundOutput& output, QObject* alertOwner, QObject* parent)
     : QObject(parent), _output(output), _alertOwner(alertOwner) {
@@ -21,6 +53,8 @@ LibCalloutItemRenderer::LibCalloutItemRenderer(platform::SoundOutput& output, QO
 }
 
 LibCalloutItemRenderer::~LibCalloutItemRenderer() {
+    if (_loading)
+        *_loading = true; // the worker may stop early; its result is dropped either way
     if (_channel != 0)
         _output.stop(_channel);
 }
@@ -75,34 +109,40 @@ void LibCalloutItemRenderer::startPlayback() {
         setIsPlaying(false);
         return;
     }
-    QFile file(_myFile->file());
-    if (!file.open(QIODevice::ReadOnly)) {
-        loadFailed(file.errorString());
+    // The row plays from the press on; the sound joins in when its frames are ready.
+    setIsPlaying(true);
+    _loading = platform::BackgroundDecode::start(
+        this, [path = _myFile->file()](const std::atomic<bool>& cancelled) { return decodeFile(path, cancelled); },
+        [this](platform::DecodedSound result) { onLoaded(std::move(result)); });
+    emit isLoadingChanged();
+}
+
+void LibCalloutItemRenderer::onLoaded(platform::DecodedSound result) {
+    _loading.reset();
+    emit isLoadingChanged();
+    if (!result.sound) {
+        loadFailed(result.error);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        loadFailed(file.errorString());
-        return;
-    }
-    auto sound = std::make_shared<platform::PcmBuffer>();
-    try {
-        sound->interleaved = platform::Mp3Decoder::decodeAll(bytes);
-    } catch (const platform::Mp3Error& error) {
-        loadFailed(QString::fromUtf8(error.what()));
-        return;
-    }
-    const std::uint64_t channel = _output.play(std::move(sound), 1.0F);
+    const std::uint64_t channel = _output.play(std::move(result.sound), 1.0F);
     if (channel == 0) {
         loadFailed(_output.errorString());
         return;
     }
     _channel = channel;
     _completeListener = connect(&_output, &platform::SoundOutput::finished, this, &LibCalloutItemRenderer::onSoundComplete);
-    setIsPlaying(true);
+}
+
+void LibCalloutItemRenderer::cancelLoading() {
+    if (!_loading)
+        return;
+    *_loading = true;
+    _loading.reset();
+    emit isLoadingChanged();
 }
 
 void LibCalloutItemRenderer::stop() {
+    cancelLoading();
     setIsPlaying(false);
     if (_channel != 0) {
         _output.stop(_channel);

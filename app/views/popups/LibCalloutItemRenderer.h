@@ -3,6 +3,7 @@
 #include "components/ToggleImageButton.h"
 #include "vo/FileWithDescription.h"
 
+#include "audio/BackgroundDecode.h"
 #include "audio/PcmBuffer.h"
 
 #include <QMetaObject>
@@ -22,6 +23,8 @@ namespace app {
 /// One row of the library: a saved recording's name and stats beside its play toggle. The row is in the
 /// state "normal" or "selected" (the list's selection decides); a press on the toggle plays the file from
 /// its start or stops it. A row stops playing when it leaves "selected" and when it leaves the screen.
+/// The file is read and decoded on a worker thread: from the press until its frames are ready the row is
+/// playing but loading (isLoading()), and stopping it then cancels the start.
 /// LibCalloutItemRendererView.qml draws it.
 class LibCalloutItemRenderer : public QObject {
     Q_OBJECT
@@ -30,6 +33,7 @@ class LibCalloutItemRenderer : public QObject {
     Q_PROPERTY(app::ToggleImageButton* togglePlayButton READ togglePlayButton CONSTANT)
     Q_PROPERTY(app::FileWithDescription* myFile READ myFile WRITE setMyFile NOTIFY myFileChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString currentState READ currentState WRITE setCurrentState NOTIFY currentStateChanged)
     Q_PROPERTY(bool selected READ isSelected NOTIFY currentStateChanged)
 
@@ -50,11 +54,13 @@ public:
     /// Also puts the toggle in "selected" (true) or "unselected" (false).
     void setIsPlaying(bool playing);
     QString currentState() const { return _selected ? SELECTED : NORMAL; }
+    /// The press has been taken and the file is being decoded; the sound starts when it is done.
+    bool isLoading() const { return static_cast<bool>(_loading); }
     /// "normal" or "selected"; any other text is ignored. Going to "normal" stops the playback.
     void setCurrentState(const QString& state);
     bool isSelected() const { return _selected; }
 
-    /// Stops the playback, if any: the toggle goes back to "unselected".
+    /// Stops the playback, if any, or gives up a start still loading: the toggle goes back to "unselected".
     Q_INVOKABLE void stop();
     /// The row is taken off the screen (the library closes or lists again): it stops.
     void removedFromScreen() { stop(); }
@@ -65,11 +71,14 @@ public:
 signals:
     void myFileChanged();
     void isPlayingChanged();
+    void isLoadingChanged();
     void currentStateChanged();
 
 private:
     void onTogglePressed();
     void startPlayback();
+    void onLoaded(platform::DecodedSound result);
+    void cancelLoading();
     void onSoundComplete(std::uint64_t channel);
     void loadFailed(const QString& why);
     void updateToggleImages();
@@ -81,6 +90,7 @@ private:
     bool _isPlaying = false;
     bool _selected = false;
     std::uint64_t _channel = 0;
+    platform::BackgroundDecode::CancelFlag _loading;
     QMetaObject::Connection _completeListener;
 };
 
