@@ -382,8 +382,9 @@ void HomeViewHelper::onSaveAndShareRecording(const SaveEvent& event) {
 }
 
 void HomeViewHelper::shareFile(const QString& name, const QString& format) {
-    // The name check asks to type a name, which fits the save dialog but not a file in the library.
-    if (name.isEmpty()) {
+    // The name check asks to type a name, which fits the save dialog but not a file in the library
+    // (".mp3", or blanks before it).
+    if (name.trimmed().isEmpty()) {
         Alert::show(_view, UNNAMED_RECORDING);
         return;
     }

@@ -85,14 +85,14 @@ public:
     static inline const QString CONVERTING = QStringLiteral("Converting to mp3");
     static inline const QString CHECKING = QStringLiteral("Checking the connection");
     static inline const QString NO_CONNECTION = QStringLiteral("An internet connection is required in order to share.");
-    /// The library's share of a file named just ".mp3" (listed with an empty name).
+    /// The library's share of a file named just ".mp3" (listed with an empty name) or blanks and ".mp3".
     static inline const QString UNNAMED_RECORDING =
         QStringLiteral("This recording has no name, so it cannot be shared. Give its file a name first.");
     static inline const QString SHARE_PATH = QStringLiteral("/dorovizeZirud/tpShare.cfm");
 
     /// Shares a saved recording (the library's share button): checks the connection, then uploads
     /// `name` + "." + `format` from the documents folder and opens its share page. A name the save dialog
-    /// would refuse is refused here too; an empty one with UNNAMED_RECORDING.
+    /// would refuse is refused here too; an empty or blank one with UNNAMED_RECORDING.
     Q_INVOKABLE void shareFile(const QString& name, const QString& format);
 
     /// The share page of a recording the server stored as `storedName`, the name percent-encoded.

@@ -418,10 +418,14 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     QFile unnamed(helper.documentsPath() + "/.mp3");
     ASSERT_TRUE(unnamed.open(QIODevice::WriteOnly));
     unnamed.close();
-    helper.shareFile("", "mp3");
-    EXPECT_EQ(alerts(), QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."});
-    EXPECT_EQ(helper.popup(), nullptr) << "no connection check";
-    EXPECT_EQ(uploads(), 1);
+    for (const QString name : {"", "   "}) {
+        TearDown();
+        helper.shareFile(name, "mp3");
+        EXPECT_EQ(alerts(), QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."})
+            << "'" << name.toStdString() << "'";
+        EXPECT_EQ(helper.popup(), nullptr) << "no connection check";
+        EXPECT_EQ(uploads(), 1);
+    }
 
     TearDown();
     homeStatus = 404;
