@@ -12,7 +12,8 @@
 #include "views/infoView/infoParts/InfoContent.h"
 #include "views/infoView/infoParts/InfoTabletCredits.h"
 
-#include <QDesktopServices>
+#include "../support/UrlCatcher.h"
+
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -28,23 +29,6 @@
 using app::InfoContent;
 using app::InfoTabletView;
 using app::InfoView;
-
-/// Stands in for the browser and the mail composer: keeps every address the app hands to the system.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open");
-    }
-    ~UrlCatcher() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 namespace {
 
@@ -114,7 +98,7 @@ protected:
     }
     /// Clicks every credit entry of the screen on show (scrolled into view first) and returns what opened.
     QList<QUrl> clickAllCredits(int count) {
-        UrlCatcher catcher;
+        testsupport::UrlCatcher catcher({QStringLiteral("http"), QStringLiteral("mailto")});
         for (int i = 0; i < count; ++i) {
             QQuickItem* entry = visibleItem(QStringLiteral("creditEntry%1").arg(i));
             EXPECT_NE(entry, nullptr) << "credit entry " << i;
@@ -124,7 +108,7 @@ protected:
             QMetaObject::invokeMethod(page, "ensureVisible", Q_ARG(QVariant, QVariant::fromValue(entry)));
             click(entry);
         }
-        return catcher.opened;
+        return catcher.urls;
     }
 
     std::unique_ptr<QQuickView> view;
@@ -235,7 +219,7 @@ TEST_F(InfoViewTest, TheSiteAndMakerAddressesAndTheContactAreSettings) {
     app::Settings::current().makerAddress = QStringLiteral("maker.test/apps?app=tack");
     app::Settings::current().contactEmail = QStringLiteral("us@tack.test");
     open(true);
-    UrlCatcher catcher;
+    testsupport::UrlCatcher catcher({QStringLiteral("http"), QStringLiteral("mailto")});
     pressAndRelease(item(QStringLiteral("navLabel3")));
     EXPECT_EQ(tablet()->section(), "appGuide") << "the mail label is not a section";
     pressAndRelease(item(QStringLiteral("navLabel2")));
@@ -243,18 +227,18 @@ TEST_F(InfoViewTest, TheSiteAndMakerAddressesAndTheContactAreSettings) {
     click(visibleItem(QStringLiteral("creditEntry0")));
     click(visibleItem(QStringLiteral("creditEntry1")));
     app::Settings::current() = saved;
-    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("mailto:us@tack.test"), QUrl("http://www.tack.test"),
+    EXPECT_EQ(catcher.urls, (QList<QUrl>{QUrl("mailto:us@tack.test"), QUrl("http://www.tack.test"),
                                            QUrl("http://www.maker.test/apps?app=tack")}));
 }
 
 TEST_F(InfoViewTest, AnAddressThatIsNoWebAddressIsNotHandedOn) {
-    UrlCatcher catcher;
+    testsupport::UrlCatcher catcher({QStringLiteral("http"), QStringLiteral("mailto")});
     EXPECT_FALSE(InfoContent::openSite(QString()));
     EXPECT_FALSE(InfoContent::openSite(QStringLiteral(" bad host/")));
     std::vector<app::InfoCredit> none;
     EXPECT_FALSE(InfoContent::openCredit(none, 0));
     EXPECT_FALSE(InfoContent::openCredit(InfoContent::tabletCredits(), 7));
-    EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(catcher.urls.isEmpty());
 }
 
 TEST_F(InfoViewTest, ALinkThatCannotBeOpenedIsToldInAnAlert) {
@@ -262,14 +246,14 @@ TEST_F(InfoViewTest, ALinkThatCannotBeOpenedIsToldInAnAlert) {
     app::Settings::current().siteAddress.clear();
     app::Settings::current().contactEmail.clear();
     open(true);
-    UrlCatcher catcher;
+    testsupport::UrlCatcher catcher({QStringLiteral("http"), QStringLiteral("mailto")});
     app::PopupLayer& layer = app::PopupLayer::instance();
     pressAndRelease(item(QStringLiteral("navLabel3")));
     pressAndRelease(item(QStringLiteral("navLabel2")));
     settle();
     click(visibleItem(QStringLiteral("creditEntry0")));
     app::Settings::current() = saved;
-    EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(catcher.urls.isEmpty());
     ASSERT_EQ(layer.count(), 2);
     auto* mailAlert = qobject_cast<app::AlertPopup*>(layer.popups()[0]);
     auto* siteAlert = qobject_cast<app::AlertPopup*>(layer.popups()[1]);
@@ -283,7 +267,7 @@ TEST_F(InfoViewTest, ALinkThatCannotBeOpenedIsToldInAnAlert) {
 
 TEST_F(InfoViewTest, TheKeyboardReachesEveryControlAndActs) {
     open(true);
-    UrlCatcher catcher;
+    testsupport::UrlCatcher catcher({QStringLiteral("http"), QStringLiteral("mailto")});
     item(QStringLiteral("navLabel0"))->forceActiveFocus();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(view->activeFocusItem(), item(QStringLiteral("navLabel1")));
@@ -299,7 +283,7 @@ TEST_F(InfoViewTest, TheKeyboardReachesEveryControlAndActs) {
     settle();
     QTest::keyClick(view.get(), Qt::Key_Tab);
     QTest::keyClick(view.get(), Qt::Key_Enter);
-    EXPECT_EQ(catcher.opened, QList<QUrl>{InfoContent::contactMailAddress()});
+    EXPECT_EQ(catcher.urls, QList<QUrl>{InfoContent::contactMailAddress()});
 
     // Onward through the credit entries to the close button, and back with Shift+Tab.
     QStringList reached;
@@ -313,7 +297,7 @@ TEST_F(InfoViewTest, TheKeyboardReachesEveryControlAndActs) {
     QTest::keyClick(view.get(), Qt::Key_Backtab);
     EXPECT_EQ(view->activeFocusItem()->objectName(), "creditEntry6");
     QTest::keyClick(view.get(), Qt::Key_Space);
-    EXPECT_EQ(catcher.opened.last(), InfoContent::webAddress(InfoContent::tabletCredits().back().addressText));
+    EXPECT_EQ(catcher.urls.last(), InfoContent::webAddress(InfoContent::tabletCredits().back().addressText));
     QSignalSpy closed(info, &InfoView::closeInfo);
     QTest::keyClick(view.get(), Qt::Key_Tab);
     QTest::keyClick(view.get(), Qt::Key_Space);
@@ -329,5 +313,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "InfoViewTest.moc"

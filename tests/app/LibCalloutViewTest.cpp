@@ -14,12 +14,13 @@
 #include "views/popups/PopupLayer.h"
 #include "vo/FileWithDescription.h"
 
+#include "../support/SharingServer.h"
+#include "../support/UrlCatcher.h"
+
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -42,15 +43,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 using namespace app;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
-};
 
 QByteArray noteMp3(const char* name = "C#5 MF STAC.mp3") {
     QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + name);
@@ -83,10 +75,8 @@ protected:
         home = window->findChild<TackPianoHomeView*>();
         ASSERT_NE(home, nullptr);
         home->helper()->setDocumentsPath(docs.path());
-        QDesktopServices::setUrlHandler("http", &browser, "open");
     }
     void TearDown() override {
-        QDesktopServices::unsetUrlHandler("http");
         for (Popup* p : PopupLayer::instance().popups())
             PopupLayer::instance().removePopup(p);
         window.reset();
@@ -160,7 +150,7 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     TackPianoHomeView* home = nullptr;
-    UrlCatcher browser;
+    testsupport::UrlCatcher browser;
 };
 
 TEST_F(LibCalloutViewTest, OpensOnThePressBelowTheLibraryButtonWithTheEndEdgesLinedUp) {
@@ -400,19 +390,9 @@ TEST_F(LibCalloutViewTest, SharingARecordingWithoutANameSaysItMustBeNamedOverThe
 TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAndOpensItsPage) {
     const QString server = QCoreApplication::applicationDirPath() + "/tackshare";
     ASSERT_TRUE(QFile::exists(server)) << "the sharing server is built beside the tests";
-    QTemporaryDir data;
-    QProcess tackshare;
-    tackshare.setProcessChannelMode(QProcess::MergedChannels);
-    tackshare.start(server, {"--data", data.path(), "--host", "127.0.0.1", "--port", "0", "--threads", "4"});
-    ASSERT_TRUE(tackshare.waitForStarted(5000));
-    QString startLine;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        startLine += QString::fromUtf8(tackshare.readAll());
-        return startLine.contains("listening on");
-    }, 10000)) << startLine.toStdString();
-    const QRegularExpressionMatch port = QRegularExpression("http://127\\.0\\.0\\.1:(\\d+)/").match(startLine);
-    ASSERT_TRUE(port.hasMatch()) << startLine.toStdString();
-    home->helper()->setServerUrl(QUrl("http://127.0.0.1:" + port.captured(1)));
+    testsupport::SharingServer tackshare(server, {"--threads", "4"});
+    ASSERT_FALSE(tackshare.url().isEmpty());
+    home->helper()->setServerUrl(tackshare.url());
 
     const QByteArray bytes = noteMp3("A3 MF STAC.mp3");
     put("Harbour at dawn.mp3", bytes);
@@ -431,12 +411,9 @@ TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAn
     EXPECT_EQ(page.path(), "/dorovizeZirud/tpShare.cfm");
     const QString stored = QUrlQuery(page).queryItemValue("audio");
     ASSERT_FALSE(stored.isEmpty());
-    QFile media(QDir(data.path()).filePath("media/" + stored + ".mp3"));
+    QFile media(QDir(tackshare.dataPath()).filePath("media/" + stored + ".mp3"));
     ASSERT_TRUE(media.open(QIODevice::ReadOnly)) << "the server stored the upload";
     EXPECT_EQ(media.readAll(), bytes) << "the library's file itself";
-
-    tackshare.terminate();
-    tackshare.waitForFinished(5000);
 }
 
 } // namespace
@@ -450,5 +427,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "LibCalloutViewTest.moc"

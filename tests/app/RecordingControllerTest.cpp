@@ -20,8 +20,8 @@
 
 #include "../support/LoopbackHttpServer.h"
 #include "../support/ReadOnlyFolder.h"
+#include "../support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -38,15 +38,6 @@ using namespace app;
 using testsupport::LoopbackHttpServer;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
-};
 
 class SetClock final : public IMillisecondClock {
 public:
@@ -94,7 +85,6 @@ protected:
                 return LoopbackHttpServer::Response{homeStatus, "TackPiano", {}};
             return LoopbackHttpServer::Response{200, "OK " + storedName, {}};
         };
-        QDesktopServices::setUrlHandler("http", &browser, "open");
         QObject::connect(&PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
             if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row))) {
                 progressPopups << p;
@@ -104,7 +94,6 @@ protected:
         });
     }
     void TearDown() override {
-        QDesktopServices::unsetUrlHandler("http");
         for (Popup* p : PopupLayer::instance().popups())
             PopupLayer::instance().removePopup(p);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -167,7 +156,7 @@ protected:
     LoopbackHttpServer server;
     int homeStatus = 200;
     QByteArray storedName = "Morning_1";
-    UrlCatcher browser;
+    testsupport::UrlCatcher browser;
     QObject context;
     QList<QPointer<ProgressDisplayPopup>> progressPopups;
     QStringList progressActions;
@@ -470,5 +459,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "RecordingControllerTest.moc"

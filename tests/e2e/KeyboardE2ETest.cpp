@@ -14,12 +14,13 @@
 #include "views/popups/PopupLayer.h"
 #include "views/popups/SaveRecordingPopup.h"
 
+#include "../support/SharingServer.h"
+#include "../support/UrlCatcher.h"
+
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -36,44 +37,6 @@ Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 using namespace app;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
-};
-
-/// The sharing server on a free loopback port with its own data folder.
-class SharingServer {
-public:
-    SharingServer() {
-        _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(QStringLiteral(TACKSHARE_BIN), {"--host", "127.0.0.1", "--port", "0", "--data", _data.filePath("data")});
-        const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)/"));
-        QString log;
-        for (int i = 0; i < 100 && _url.isEmpty(); ++i) {
-            _process.waitForReadyRead(100);
-            log += QString::fromUtf8(_process.readAll());
-            if (const auto m = listening.match(log); m.hasMatch())
-                _url = QUrl(m.captured(1));
-        }
-        if (_url.isEmpty())
-            ADD_FAILURE() << "tackshare did not start: " << log.toStdString();
-    }
-    ~SharingServer() {
-        _process.terminate();
-        _process.waitForFinished(5000);
-    }
-    QUrl url() const { return _url; }
-
-private:
-    QTemporaryDir _data;
-    QProcess _process;
-    QUrl _url;
-};
 
 QString accessibleName(QQuickItem* item) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
@@ -114,7 +77,6 @@ protected:
         settings.documentsDir = docs.filePath("Documents");
         settings.serverUrl = server.url();
         Environment::fixTablet(tablet());
-        QDesktopServices::setUrlHandler("http", &browser, "open");
 
         tackPiano = std::make_unique<TackPiano>();
         ASSERT_TRUE(tackPiano->start());
@@ -140,7 +102,6 @@ protected:
             << "the splash fades out";
     }
     void TearDown() override {
-        QDesktopServices::unsetUrlHandler("http");
         for (Popup* p : PopupLayer::instance().popups())
             PopupLayer::instance().removePopup(p);
         tackPiano.reset();
@@ -190,8 +151,8 @@ protected:
 
     template <typename T> T* topmost() const { return qobject_cast<T*>(PopupLayer::instance().topmost()); }
 
-    UrlCatcher browser;
-    SharingServer server;
+    testsupport::UrlCatcher browser;
+    testsupport::SharingServer server{QStringLiteral(TACKSHARE_BIN)};
     QTemporaryDir docs;
     std::unique_ptr<TackPiano> tackPiano;
     QQuickWindow* window = nullptr;
@@ -403,5 +364,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "KeyboardE2ETest.moc"

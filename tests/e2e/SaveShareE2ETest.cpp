@@ -16,15 +16,15 @@
 #include "mp3/Mp3Decoder.h"
 
 #include "../support/ReadOnlyFolder.h"
+#include "../support/SharingServer.h"
+#include "../support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointingDevice>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -42,45 +42,6 @@ Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 using namespace app;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
-};
-
-/// The sharing server, started on a free loopback port with its own data folder.
-class SharingServer {
-public:
-    SharingServer() {
-        _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(QStringLiteral(TACKSHARE_BIN),
-                       {"--host", "127.0.0.1", "--port", "0", "--data", _data.filePath("data")});
-        const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)/"));
-        QString log;
-        for (int i = 0; i < 100 && _url.isEmpty(); ++i) {
-            _process.waitForReadyRead(100);
-            log += QString::fromUtf8(_process.readAll());
-            if (const auto m = listening.match(log); m.hasMatch())
-                _url = QUrl(m.captured(1));
-        }
-        if (_url.isEmpty())
-            ADD_FAILURE() << "tackshare did not start: " << log.toStdString();
-    }
-    ~SharingServer() {
-        _process.terminate();
-        _process.waitForFinished(5000);
-    }
-    QUrl url() const { return _url; }
-
-private:
-    QTemporaryDir _data;
-    QProcess _process;
-    QUrl _url;
-};
 
 QUrl closedPort() {
     QTcpServer probe;
@@ -104,7 +65,6 @@ protected:
         settings.documentsDir = docs.filePath("Documents/TackPiano");
         settings.serverUrl = server.url();
         Environment::fixTablet(true);
-        QDesktopServices::setUrlHandler("http", &browser, "open");
 
         tackPiano = std::make_unique<TackPiano>();
         ASSERT_TRUE(tackPiano->start());
@@ -132,7 +92,6 @@ protected:
         });
     }
     void TearDown() override {
-        QDesktopServices::unsetUrlHandler("http");
         for (Popup* p : PopupLayer::instance().popups())
             PopupLayer::instance().removePopup(p);
         tackPiano.reset();
@@ -200,8 +159,8 @@ protected:
     QString saved(const QString& name) const { return QDir(Settings::current().documentsDir).filePath(name + ".mp3"); }
 
     QTemporaryDir docs;
-    SharingServer server;
-    UrlCatcher browser;
+    testsupport::SharingServer server{QStringLiteral(TACKSHARE_BIN)};
+    testsupport::UrlCatcher browser;
     std::unique_ptr<TackPiano> tackPiano;
     QQuickWindow* window = nullptr;
     TackPianoHomeView* home = nullptr;
@@ -346,5 +305,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "SaveShareE2ETest.moc"

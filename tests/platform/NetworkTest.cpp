@@ -4,9 +4,9 @@
 #include "network/ReachabilityCheck.h"
 
 #include "../support/LoopbackHttpServer.h"
+#include "../support/UrlCatcher.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -186,20 +186,9 @@ TEST(MultipartUpload, AnEmptyAnswerIsNotDeliveredAndCancelSilencesEverything) {
     EXPECT_TRUE(spies.answer.isEmpty());
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
-};
-
 TEST(Browser, HandsTheAddressToTheSystem) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    testsupport::UrlCatcher catcher;
     EXPECT_TRUE(platform::Browser::openInNewWindow(QUrl("http://127.0.0.1:1/page?audio=a%20b")));
-    QDesktopServices::unsetUrlHandler("http");
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls.first().toString(QUrl::FullyEncoded), "http://127.0.0.1:1/page?audio=a%20b");
 }
@@ -213,5 +202,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "NetworkTest.moc"
