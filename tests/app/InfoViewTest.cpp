@@ -11,6 +11,9 @@
 #include "views/infoView/infoParts/AppInfoGroup.h"
 #include "views/infoView/infoParts/InfoContent.h"
 #include "views/infoView/infoParts/InfoTabletCredits.h"
+#include "views/popups/SaveRecordingPopup.h"
+
+#include "audio/SoundOutput.h"
 
 #include "../support/UrlCatcher.h"
 
@@ -167,6 +170,25 @@ TEST_F(InfoViewTest, TheHighlightFollowsTheSectionAndSectionsAreKept) {
     EXPECT_EQ(item(QStringLiteral("guidePage")), guidePage);
     EXPECT_TRUE(guidePage->isVisible());
     EXPECT_EQ(guidePage->property("contentY").toDouble(), scrolled);
+}
+
+// The guide's save row names only the buttons that the same layout's save dialog has: the phone's dialog
+// saves by save and share alone, which needs the connection.
+TEST_F(InfoViewTest, TheGuideTellsOfTheSaveButtonsOfTheLayoutsSaveDialog) {
+    for (bool isTablet : {true, false}) {
+        SCOPED_TRACE(isTablet ? "tablet" : "phone");
+        open(isTablet);
+        platform::SoundOutput output(platform::SoundOutput::Backend::Manual);
+        app::SaveRecordingPopup dialog(output, {isTablet, ""});
+        const bool plainSave = dialog.buttonGroup().contains(dialog.saveButton());
+        QQuickItem* label = visibleItem(QStringLiteral("appInfoLabel4"));
+        ASSERT_NE(label, nullptr);
+        const QString text = label->property("text").toString();
+        EXPECT_TRUE(text.contains("save and share")) << text.toStdString();
+        EXPECT_EQ(text.contains("save it as an MP3"), plainSave) << text.toStdString();
+        EXPECT_EQ(text.contains("internet connection"), !plainSave) << text.toStdString();
+        EXPECT_EQ(dialog.accessibleDescription().contains("save it or"), plainSave);
+    }
 }
 
 TEST_F(InfoViewTest, CloseAndEscapeSendCloseInfoFromEitherScreen) {

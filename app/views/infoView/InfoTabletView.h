@@ -54,7 +54,7 @@ public:
     QString contactAddress() const { return InfoContent::contactAddress(); }
     QColor highlightTextColor() const { return QColor(HIGHLIGHT_TEXT); }
     QColor highlightBackgroundColor() const { return QColor(HIGHLIGHT_BACKGROUND); }
-    QVariantList guideRows() const { return InfoContent::guideRowsVariant(); }
+    QVariantList guideRows() const { return InfoContent::guideRowsVariant(false); }
     QString essayTitle() const { return InfoContent::essayTitle(); }
     QStringList essayParagraphs() const { return InfoContent::essayParagraphs(); }
 

@@ -57,6 +57,8 @@ void SaveRecordingPopup::setFileNameText(const QString& text) {
 QUrl SaveRecordingPopup::topBackground() const { return Icons::topBackgroundNoTitle(); }
 
 QString SaveRecordingPopup::accessibleDescription() const {
+    if (layoutState() == PHONE)
+        return QStringLiteral("Type a name for the recording, then listen to it or save and share it.");
     return QStringLiteral("Type a name for the recording, then listen to it, save it or save and share it.");
 }
 

@@ -10,19 +10,21 @@ namespace app {
 
 /// The guide: five rows, each a picture beside a text, with a line after each. Its two states, "tablet"
 /// (where it starts) and "phone", only choose the labels' style: "appInfoLabelTablet" or
-/// "appInfoLabelPhone". AppGuide.qml draws it.
+/// "appInfoLabelPhone", and the rows' texts: the phone's tell of its save dialog's one save. AppGuide.qml
+/// draws it.
 class AppInfoGroup : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString labelStyle READ labelStyle NOTIFY labelStyleChanged)
-    Q_PROPERTY(QVariantList rows READ rows CONSTANT)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY labelStyleChanged)
 
 public:
     explicit AppInfoGroup(QQuickItem* parent = nullptr);
 
     /// "appInfoLabelPhone" in the "phone" state, else "appInfoLabelTablet".
     QString labelStyle() const;
-    QVariantList rows() const { return InfoContent::guideRowsVariant(); }
+    /// The rows for the layout of the state.
+    QVariantList rows() const { return InfoContent::guideRowsVariant(state() == QLatin1String("phone")); }
 
 signals:
     void labelStyleChanged();

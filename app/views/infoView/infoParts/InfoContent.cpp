@@ -119,7 +119,7 @@ bool InfoContent::writeToContact() {
     return platform::Browser::openInNewWindow(address);
 }
 
-std::vector<InfoGuideRow> InfoContent::guideRows() {
+std::vector<InfoGuideRow> InfoContent::guideRows(bool phoneLayout) {
     const QString info = QStringLiteral("qrc:/qt/qml/TackPiano/assets/images/info/");
     return {
         {QUrl(info + QStringLiteral("tileZones.svg")),
@@ -141,15 +141,19 @@ std::vector<InfoGuideRow> InfoContent::guideRows() {
                         "note on. Press stop on the same button and the save window opens, where play lets you "
                         "hear your piece first.")},
         {Icons::libIcon(), QStringLiteral("The library button"), QStringLiteral("Save, share and your library"),
-         QStringLiteral("Name your piece and save it as an MP3 in your documents folder, or save and share it "
-                        "to open its own page in your browser. The library button lists your saved pieces to "
-                        "play, share again or delete.")},
+         phoneLayout
+             ? QStringLiteral("Name your piece and press save and share: it is saved as an MP3 in your documents "
+                              "folder and opens its own page in your browser, so it needs an internet connection. "
+                              "The library button lists your saved pieces to play, share again or delete.")
+             : QStringLiteral("Name your piece and save it as an MP3 in your documents folder, or save and share "
+                              "it to open its own page in your browser. The library button lists your saved "
+                              "pieces to play, share again or delete.")},
     };
 }
 
-QVariantList InfoContent::guideRowsVariant() {
+QVariantList InfoContent::guideRowsVariant(bool phoneLayout) {
     QVariantList list;
-    for (const InfoGuideRow& row : guideRows()) {
+    for (const InfoGuideRow& row : guideRows(phoneLayout)) {
         list.append(QVariantMap{{QStringLiteral("picture"), row.picture},
                                 {QStringLiteral("pictureDescription"), row.pictureDescription},
                                 {QStringLiteral("title"), row.title},

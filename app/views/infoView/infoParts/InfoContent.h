@@ -62,10 +62,11 @@ public:
     /// writeToContact, and when nothing opens the address, an alert over `screen` that gives it.
     static bool writeToContactOrTell(QObject* screen);
 
-    /// The guide's five rows.
-    static std::vector<InfoGuideRow> guideRows();
+    /// The guide's five rows for the tablet layout, or for the phone layout, whose save dialog has no
+    /// plain save: there a piece is saved only by save and share, which needs the connection.
+    static std::vector<InfoGuideRow> guideRows(bool phoneLayout);
     /// The guide's rows as QML reads them: maps with "picture", "pictureDescription", "title" and "text".
-    static QVariantList guideRowsVariant();
+    static QVariantList guideRowsVariant(bool phoneLayout);
 
     static QString essayTitle();
     /// The essay, one entry per paragraph.
