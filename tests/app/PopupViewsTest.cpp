@@ -141,6 +141,38 @@ TEST_F(PopupViewsTest, TheSaveDialogTakesTypingAndItsButtonsWork) {
     EXPECT_TRUE(find("closeButton")->hasActiveFocus());
 }
 
+// Enter in the name field: the tablet's plain save, as its button; the phone, whose one save also uploads,
+// sends nothing and puts the focus on save and share, where a second Enter presses it.
+TEST_F(PopupViewsTest, EnterInTheNameFieldSavesOnATabletAndGoesToSaveAndShareOnAPhone) {
+    for (bool isTablet : {true, false}) {
+        SCOPED_TRACE(isTablet ? "tablet" : "phone");
+        platform::SoundOutput output(platform::SoundOutput::Backend::Manual);
+        SaveRecordingPopup dialog(output, {isTablet, ""});
+        QStringList sent;
+        for (const QString& type : {SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
+            dialog.addEventListener(type, [&](const Event& e) { sent << e.type() + ":" + static_cast<const SaveEvent&>(e).fileName; });
+        PopupLayer::instance().addPopup(&dialog, &screen, true);
+        QQuickItem* input = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000));
+        for (const char c : std::string("Noon"))
+            QTest::keyClick(window.get(), c);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        if (isTablet) {
+            EXPECT_EQ(sent, QStringList{"save_file:Noon"});
+            EXPECT_FALSE(input->hasActiveFocus()) << "the keyboard focus leaves the name field, as the button's press does";
+            input->forceActiveFocus();
+            QTest::keyClick(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+            EXPECT_EQ(sent, (QStringList{"save_file:Noon", "save_file:Noon"})) << "the keypad's Enter too";
+        } else {
+            EXPECT_EQ(sent, QStringList{}) << "Enter alone never uploads the piece";
+            ASSERT_TRUE(find("saveAndShareButton")->hasActiveFocus());
+            QTest::keyClick(window.get(), Qt::Key_Return);
+            EXPECT_EQ(sent, QStringList{"save_and_share:Noon"});
+        }
+        PopupLayer::instance().removePopup(&dialog);
+    }
+}
+
 TEST_F(PopupViewsTest, AProgressPopupShowsItsActionAndPercentage) {
     ProgressDisplayPopup progress;
     progress.setAction("Converting to mp3");

@@ -291,11 +291,11 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
     key(Qt::Key_Space);
     EXPECT_FALSE(dialog->isPlaying());
 
-    // Save under a name the folder refuses: the alert takes the focus, Escape closes it as OK would.
+    // Enter in the name field saves, under a name the folder refuses: the alert takes the focus, Escape
+    // closes it as OK would.
     tabTo("Name of the recording", 6, true);
     type("a/b");
-    tabTo("Save", 6);
-    key(Qt::Key_Space);
+    key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<AlertPopup>() != nullptr; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == "OK"; }, 2000)) << focusedName().toStdString();
     key(Qt::Key_Escape);

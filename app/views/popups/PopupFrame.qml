@@ -38,6 +38,11 @@ FocusScope {
         return true
     }
 
+    // The frame itself holds the focus once a control gave it up (the name field after a save): Tab
+    // still goes to the popup's first or last control.
+    Keys.onTabPressed: (event) => { event.accepted = frame.moveFocus(!(event.modifiers & Qt.ShiftModifier)) }
+    Keys.onBacktabPressed: (event) => { event.accepted = frame.moveFocus(false) }
+
     Accessible.role: Accessible.Dialog
     Accessible.name: popup ? popup.accessibleTitle : ""
     Accessible.description: popup ? popup.accessibleDescription : ""

@@ -197,4 +197,11 @@ void SaveRecordingPopup::softKeyboardDeactivated() {
 
 void SaveRecordingPopup::fileNameFocusOut() { clearKeyboardFocus(); }
 
+bool SaveRecordingPopup::nameEntered() {
+    if (!buttonGroup().contains(&_saveButton))
+        return false;
+    _saveButton.activate();
+    return true;
+}
+
 } // namespace app

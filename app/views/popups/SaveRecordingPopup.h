@@ -95,6 +95,11 @@ public:
     Q_INVOKABLE void softKeyboardDeactivated();
     /// The name field lost the keyboard focus.
     Q_INVOKABLE void fileNameFocusOut();
+    /// Enter in the name field. On a tablet it presses the save button (the plain save, with its checks).
+    /// The phone's row has no plain save, and its save and share would upload the piece; a soft keyboard's
+    /// Enter, often pressed just to close the keyboard, must not publish it, so nothing is sent and false
+    /// says the view should move the focus to the save-and-share button instead.
+    Q_INVOKABLE bool nameEntered();
 
     QString accessibleTitle() const override { return QStringLiteral("Save recording"); }
     QString accessibleDescription() const override;

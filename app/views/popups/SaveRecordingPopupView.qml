@@ -2,7 +2,8 @@ import QtQuick
 import TackPiano
 
 // Draws a SaveRecordingPopup: the close button, the name field and the row of buttons. The name field
-// starts with the keyboard focus; Tab goes name, play, save, save and share, close.
+// starts with the keyboard focus; Tab goes name, play, save, save and share, close. Enter in the name field
+// saves where the row has a plain save, else it takes the focus to save and share.
 PopupFrame {
     id: view
     headerImage: popup ? popup.topBackground : ""
@@ -15,6 +16,14 @@ PopupFrame {
                 view.forceActiveFocus()
             }
         }
+    }
+
+    function nameEntered(event) {
+        if (event.isAutoRepeat || !view.popup || view.popup.nameEntered())
+            return
+        for (let i = 0; i < buttonGroup.children.length; ++i)
+            if (buttonGroup.children[i].button === view.popup.saveAndShareButton)
+                buttonGroup.children[i].forceActiveFocus()
     }
 
     ImageButtonView {
@@ -60,6 +69,8 @@ PopupFrame {
                 onTextEdited: if (view.popup) view.popup.fileNameText = text
                 Keys.onTabPressed: (event) => { event.accepted = view.moveFocus(!(event.modifiers & Qt.ShiftModifier)) }
                 Keys.onBacktabPressed: (event) => { event.accepted = view.moveFocus(false) }
+                Keys.onReturnPressed: (event) => view.nameEntered(event)
+                Keys.onEnterPressed: (event) => view.nameEntered(event)
                 onActiveFocusChanged: {
                     if (!view.popup)
                         return
