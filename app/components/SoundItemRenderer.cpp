@@ -4,6 +4,7 @@
 #include "util/LiveSound.h"
 #include "vo/SoundVo.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace app {
@@ -59,7 +60,7 @@ void SoundItemRenderer::press(double y, double height) {
         _sc = _live->play(*_soundVo, zone.volume);
         if (_callback)
             _callback(*_soundVo, zone.volume);
-        _watched = _sc;
+        _watched.push_back(_sc);
     } catch (const std::exception& error) {
         setDebugInfo(QString::fromUtf8(error.what()));
     }
@@ -71,9 +72,10 @@ void SoundItemRenderer::release() {
 }
 
 void SoundItemRenderer::onPlaybackFinished(std::uint64_t id) {
-    if (id == 0 || id != _watched)
+    const auto found = std::find(_watched.begin(), _watched.end(), id);
+    if (id == 0 || found == _watched.end())
         return;
-    _watched = 0;
+    _watched.erase(found);
     setPressed(false);
 }
 

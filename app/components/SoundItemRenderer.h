@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace app {
 
@@ -98,8 +99,8 @@ private:
     int _fontSize = 40;
     bool _pressed = false;
     std::uint64_t _sc = 0;
-    // The playback whose end returns the tile to "up"; 0 when none is watched.
-    std::uint64_t _watched = 0;
+    // The playbacks this tile started that still sound: the end of any of them returns the tile to "up".
+    std::vector<std::uint64_t> _watched;
 };
 
 } // namespace app

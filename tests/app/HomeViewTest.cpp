@@ -249,6 +249,24 @@ TEST_F(HomeViewTest, PlaybacksOfOneTileOverlap) {
     EXPECT_EQ(output.playingCount(), 2u);
 }
 
+TEST_F(HomeViewTest, TheEndOfAnEarlierPlaybackReleasesAHeldTile) {
+    open(false);
+    auto& output = app::LiveSound::instance().output();
+    SoundItemRenderer* tile = tileAt(*view, 3);
+    const auto frames = app::LiveSound::instance().framesOf(*tile->soundVo())->frames();
+    touch().press(1, cellPoint(*view, 3, 0.1), view.get());
+    touch().release(1, cellPoint(*view, 3, 0.1), view.get());
+    output.advance(441);
+    // Touched again and held while the first note still sounds.
+    touch().press(2, cellPoint(*view, 3, 0.1), view.get());
+    ASSERT_TRUE(tile->isPressed());
+    output.advance(frames - 441);
+    EXPECT_EQ(output.playingCount(), 1u); // the first note has ended, the second sounds on
+    EXPECT_FALSE(tile->isPressed());
+    EXPECT_EQ(tile->state(), "up");
+    touch().release(2, cellPoint(*view, 3, 0.1), view.get());
+}
+
 TEST_F(HomeViewTest, KeyboardPlaysTheCellsOfItsRows) {
     open(true, {1280, 800});
     view->requestActivate();
