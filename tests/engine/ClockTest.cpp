@@ -1,11 +1,16 @@
 #include "musicprocessor/processors/Clock.h"
 
 #include "musicprocessor/MusicEventTypes.h"
+#include "musicprocessor/parameters/BoolParameterProperties.h"
+#include "musicprocessor/parameters/IntegerParameterProperties.h"
+#include "musicprocessor/parameters/RealParameterProperties.h"
 #include "musicprocessor/utils/WallClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,6 +72,79 @@ TEST(ClockTest, IdentityAndParameters) {
     EXPECT_FALSE(clock.setRealParameterValue(Clock::P_TEMPO(), 40));
     EXPECT_FALSE(clock.setRealParameterValue(Clock::P_TEMPO(), 250));
     EXPECT_EQ(clock.getRealParameterValue(Clock::P_TEMPO()), 100);
+}
+
+// Every record of the clock as saved forms and hosts see it: kind, name, range, start value, unit, texts,
+// direction and save flag, and the descriptive fields left at their defaults.
+TEST(ClockTest, ParameterRecordsFollowTheClocksTable) {
+    constexpr double LARGEST = std::numeric_limits<double>::max();
+    struct Row {
+        const char* id;
+        const char* name;
+        const char* type;
+        double minimum, maximum, value;
+        const char* unit;
+        const char* onText;
+        const char* offText;
+        std::int32_t ioDirection;
+        bool save;
+    };
+    const Row rows[] = {
+        {"/loop/start/", "Loop start", "Real", 0, LARGEST, 0, "bars", "", "", 0, true},
+        {"/loop/end/", "Loop end", "Real", 0, LARGEST, 1, "bars", "", "", 0, true},
+        {"/loop/", "Loop", "Bool", 0, 1, 1, "", "on", "off", 0, true},
+        {"/tempo/", "Tempo", "Real", 50, 200, 100, "bpm", "", "", 0, true},
+        {"/transport/", "Transport", "Bool", 0, 1, 1, "", "play", "pauze", 0, false},
+        {"/position/", "Position", "Real", 0, LARGEST, 0, "bars", "", "", 3, true},
+        {"/numerator/", "Numerator", "Integer", 1, 32, 4, "", "", "", 0, true},
+        {"/denominator/", "Denominator", "Integer", 1, 32, 4, "", "", "", 0, true},
+        {"/numerator/reference/", "Numerator reference", "Integer", 1, 32, 1, "", "", "", 0, true},
+        {"/denominator/reference/", "Denominator reference", "Integer", 1, 32, 4, "", "", "", 0, true},
+    };
+    Clock clock;
+    ASSERT_EQ(clock.getNumberOfParameters(), std::size(rows));
+    for (std::uint32_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.id);
+        Parameter& parameter = clock.getParameterByIndex(i);
+        const ParameterProperties& record = parameter.getProperties();
+        EXPECT_EQ(record.getID(), row.id);
+        EXPECT_EQ(record.getName(), row.name);
+        EXPECT_EQ(record.getType(), row.type);
+        EXPECT_EQ(record.getUnit(), row.unit);
+        EXPECT_EQ(record.getIODirection(), row.ioDirection);
+        EXPECT_EQ(record.getSave(), row.save);
+        EXPECT_EQ(record.getShortName(), "");
+        EXPECT_EQ(record.getDescription(), "");
+        EXPECT_EQ(record.getShortDescription(), "");
+        EXPECT_FALSE(record.getRealTimeFlag());
+        EXPECT_FALSE(record.getSmoothingFlag());
+        EXPECT_FALSE(record.getRandomizationFlag());
+        EXPECT_TRUE(record.getNormalizationFlag());
+        if (const auto* real = dynamic_cast<const RealParameterProperties*>(&record)) {
+            EXPECT_EQ(real->getMinimumValue(), row.minimum);
+            EXPECT_EQ(real->getMaximumValue(), row.maximum);
+            EXPECT_EQ(real->getDefaultValue(), row.value);
+            EXPECT_EQ(real->getInitialValue(), row.value);
+            EXPECT_EQ(real->getNormalizer().getType(), "LinearParameterNormalizer");
+            EXPECT_EQ(clock.getRealParameterValue(row.id), row.value);
+        } else if (const auto* integer = dynamic_cast<const IntegerParameterProperties*>(&record)) {
+            EXPECT_EQ(integer->getMinimumValue(), row.minimum);
+            EXPECT_EQ(integer->getMaximumValue(), row.maximum);
+            EXPECT_EQ(integer->getDefaultValue(), row.value);
+            EXPECT_EQ(integer->getInitialValue(), row.value);
+            EXPECT_EQ(integer->getNormalizer().getType(), "LinearParameterNormalizer");
+            EXPECT_EQ(clock.getIntegerParameterValue(row.id), row.value);
+        } else {
+            const auto& flag = dynamic_cast<const BoolParameterProperties&>(record);
+            EXPECT_EQ(flag.getDefaultValue(), row.value == 1);
+            EXPECT_EQ(flag.getInitialValue(), row.value == 1);
+            EXPECT_EQ(flag.getTrueRepresentation(), row.onText);
+            EXPECT_EQ(flag.getFalseRepresentation(), row.offText);
+            EXPECT_EQ(flag.getNormalizer().getType(), "LinearParameterNormalizer");
+            EXPECT_EQ(parameter.getValueAsString(), row.onText);
+        }
+    }
 }
 
 TEST(ClockTest, AdvancesOneBlockAtATimeAndAnnouncesEachBlocksStart) {
