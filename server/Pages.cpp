@@ -6,39 +6,50 @@ namespace server {
 
 namespace {
 
+// The app's own look: its dark brown chrome, cream text, orange accents and Roboto (named only: the page
+// loads no font, the policy allows none). Every text is at least 4.5:1 against what is behind it.
 constexpr std::string_view STYLE = R"css(
 :root { color-scheme: dark; }
 * { box-sizing: border-box; }
 body {
   margin: 0; min-height: 100vh; display: flex; align-items: center; justify-content: center;
-  padding: 24px; font-family: "Roboto", system-ui, -apple-system, "Segoe UI", sans-serif; color: #f4efe6;
-  background: radial-gradient(ellipse at top, #3b2a4f 0%, #1b1726 55%, #0f0d15 100%);
+  padding: 24px; font-family: "Roboto", system-ui, -apple-system, "Segoe UI", Arial, sans-serif; color: #f3ece0;
+  background-color: #1b1815;
 }
 .card {
-  width: 100%; max-width: 560px; border-radius: 20px; overflow: hidden;
-  background: rgba(255, 255, 255, 0.06); border: 1px solid rgba(255, 255, 255, 0.12);
-  box-shadow: 0 24px 60px rgba(0, 0, 0, 0.45);
+  width: 100%; max-width: 560px; border-radius: 16px; overflow: hidden;
+  background-color: #2a241f; border: 2px solid #3a322b;
+  box-shadow: 0 24px 60px rgba(0, 0, 0, 0.5);
 }
 .keys {
-  height: 56px;
+  height: 56px; border-bottom: 2px solid #3a322b;
   background:
-    linear-gradient(90deg, transparent 0 19px, #15121c 19px 37px, transparent 37px 47px, #15121c 47px 65px,
-      transparent 65px 103px, #15121c 103px 121px, transparent 121px 131px, #15121c 131px 149px,
-      transparent 149px 159px, #15121c 159px 177px, transparent 177px 196px) 0 0 / 196px 34px repeat-x,
-    repeating-linear-gradient(90deg, #f7f2e8 0 27px, #c9c1b3 27px 28px);
+    linear-gradient(90deg, transparent 0 19px, #2b2420 19px 37px, transparent 37px 47px, #2b2420 47px 65px,
+      transparent 65px 103px, #2b2420 103px 121px, transparent 121px 131px, #2b2420 131px 149px,
+      transparent 149px 159px, #2b2420 159px 177px, transparent 177px 196px) 0 0 / 196px 34px repeat-x,
+    repeating-linear-gradient(90deg, #fffdf8 0 27px, #d9ccb6 27px 28px);
 }
 .content { padding: 28px 32px 32px; }
-.brand { margin: 0 0 18px; font-size: 13px; letter-spacing: 0.18em; text-transform: uppercase; color: #d7b46a; }
-h1 { margin: 0 0 6px; font-size: 30px; line-height: 1.2; font-weight: 500; overflow-wrap: anywhere; }
-.date { margin: 0 0 24px; color: #b7aec4; font-size: 15px; }
+.brand { margin: 0 0 18px; font-size: 22px; font-weight: 700; color: #f3ece0; }
+.brand span { color: #f08a3c; }
+h1 { margin: 0 0 6px; font-size: 30px; line-height: 1.2; font-weight: 700; overflow-wrap: anywhere; }
+.date { margin: 0 0 24px; color: #c8b9a6; font-size: 15px; }
 audio { width: 100%; margin: 0 0 22px; }
+a { color: #ffc400; }
 .download {
-  display: inline-block; padding: 12px 22px; border-radius: 999px; text-decoration: none; font-weight: 500;
-  background: #d7b46a; color: #1b1726;
+  display: inline-block; padding: 12px 22px; border-radius: 999px; text-decoration: none; font-weight: 700;
+  font-size: 15px;
+  background-color: #f08a3c; color: #1b1815;
 }
-.download:hover, .download:focus { background: #e8c77f; }
-p.note { margin: 0; color: #b7aec4; line-height: 1.5; }
-.footer { margin-top: 26px; font-size: 13px; color: #8d84a0; }
+.download:hover { background-color: #f2994a; }
+a:focus-visible { outline: 3px solid #ffc857; outline-offset: 3px; }
+p.note { margin: 0; color: #c8b9a6; line-height: 1.5; }
+.footer { margin-top: 26px; font-size: 13px; color: #a39383; }
+@media (max-width: 480px) {
+  body { padding: 12px; align-items: flex-start; }
+  .content { padding: 22px 20px 24px; }
+  h1 { font-size: 26px; }
+}
 )css";
 
 /// `title` and `description` must already be escaped.
@@ -64,7 +75,7 @@ std::string page(std::string_view title, std::string_view body, std::string_view
     out += "<style>";
     out += STYLE;
     out += "</style>\n</head>\n<body>\n<main class=\"card\">\n<div class=\"keys\" aria-hidden=\"true\"></div>\n"
-           "<div class=\"content\">\n<p class=\"brand\">TackPiano</p>\n";
+           "<div class=\"content\">\n<p class=\"brand\">Tack<span>Piano</span></p>\n";
     out += body;
     out += "</div>\n</main>\n</body>\n</html>\n";
     return out;
