@@ -6,6 +6,7 @@
 #include "views/popups/PopupLayer.h"
 #include "views/popups/ProgressDisplayPopup.h"
 
+#include "PopupLayerHelpers.h"
 #include "../support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ using testsupport::LoopbackHttpServer;
 
 namespace {
 
+using tacktest::alertMessages;
+
 class FileUploadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,16 +35,8 @@ protected:
         file.write(QByteArray(200 * 1024, 'm'));
     }
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QStringList alerts() const {
-        QStringList texts;
-        for (Popup* p : PopupLayer::instance().popups())
-            if (auto* alert = qobject_cast<AlertPopup*>(p))
-                texts << alert->message();
-        return texts;
     }
 
     /// Runs one upload to the server; answers the stored names reported.
@@ -66,7 +61,7 @@ protected:
         EXPECT_TRUE(PopupLayer::instance().contains(popup));
         EXPECT_FALSE(PopupLayer::instance().isModal(popup));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return popupGone && (!names.isEmpty() || !alerts().isEmpty() || settled()); }, 5000));
+            [&] { return popupGone && (!names.isEmpty() || !alertMessages().isEmpty() || settled()); }, 5000));
         QTest::qWait(20);
         return names;
     }
@@ -96,7 +91,7 @@ TEST_F(FileUploadTest, TheServersAnswerDecidesTheStoredName) {
     for (const Case& c : cases) {
         server.respond = [&](const auto&) { return LoopbackHttpServer::Response{200, c.answer, {}}; };
         EXPECT_EQ(upload(server.url()), c.names) << c.answer.constData();
-        EXPECT_EQ(alerts(), c.alerts) << c.answer.constData();
+        EXPECT_EQ(alertMessages(), c.alerts) << c.answer.constData();
         TearDown();
     }
     const auto& request = server.requests.first();
@@ -118,7 +113,7 @@ TEST_F(FileUploadTest, AnEmptyAnswerEndsQuietlyAfterThePopupHasGone) {
     server.respond = [](const auto&) { return LoopbackHttpServer::Response{200, "", {}}; };
     _settled = true;
     EXPECT_TRUE(upload(server.url()).isEmpty());
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_EQ(PopupLayer::instance().count(), 0);
 }
 
@@ -132,7 +127,7 @@ TEST_F(FileUploadTest, NoServerOrAnErrorStatusGivesTheConnectivityAlertAndCancel
     for (const QUrl& server : {closed, failing.url()}) {
         QStringList actions;
         EXPECT_TRUE(upload(server, &actions).isEmpty());
-        EXPECT_EQ(alerts(), QStringList{"There was a connectivity problem. Please check settings."});
+        EXPECT_EQ(alertMessages(), QStringList{"There was a connectivity problem. Please check settings."});
         EXPECT_EQ(actions.last(), "Upload cancelled");
         EXPECT_TRUE(QFile::exists(path)) << "the saved file stays";
         TearDown();

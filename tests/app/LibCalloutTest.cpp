@@ -10,9 +10,10 @@
 #include "views/popups/PopupLayer.h"
 #include "vo/FileWithDescription.h"
 
-#include "../support/ReadOnlyFolder.h"
-
 #include "audio/SoundOutput.h"
+
+#include "PopupLayerHelpers.h"
+#include "../support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@ using namespace app;
 
 namespace {
 
+using tacktest::alertMessages;
+
 QByteArray noteMp3() {
     QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + "C#5 MF STAC.mp3");
     file.open(QIODevice::ReadOnly);
@@ -40,8 +43,7 @@ QByteArray noteMp3() {
 class LibCalloutTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QString put(const QString& name, const QByteArray& bytes) {
@@ -56,13 +58,6 @@ protected:
         for (const FileWithDescription* f : library.fileListing())
             list << f->name();
         return list;
-    }
-    static QStringList alerts() {
-        QStringList texts;
-        for (Popup* p : PopupLayer::instance().popups())
-            if (auto* alert = qobject_cast<AlertPopup*>(p))
-                texts << alert->message();
-        return texts;
     }
     /// Lets `ms` milliseconds of sound pass.
     void advanceMs(double ms) { output.advance(static_cast<std::size_t>(ms * 44.1)); }
@@ -175,7 +170,7 @@ TEST_F(LibCalloutTest, ARowPlaysItsFileToTheEndAndItsToggleFollows) {
     EXPECT_EQ(row->togglePlayButton()->currentState(), "selected");
     EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayOnIcon());
     EXPECT_TRUE(output.isPlaying(row->channel()));
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
 
     advanceMs(100);
     EXPECT_TRUE(row->isPlaying());
@@ -235,9 +230,9 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
         TearDown();
         pressPlay(row);
         EXPECT_TRUE(row->isPlaying()) << "loading";
-        EXPECT_TRUE(alerts().isEmpty()) << "the file is read off the GUI thread";
+        EXPECT_TRUE(alertMessages().isEmpty()) << "the file is read off the GUI thread";
         ASSERT_TRUE(loaded(row));
-        const QStringList shown = alerts();
+        const QStringList shown = alertMessages();
         ASSERT_EQ(shown.size(), 1) << row->myFile()->name().toStdString();
         EXPECT_TRUE(shown[0].startsWith("Error loading the file. Message: ")) << shown[0].toStdString();
         EXPECT_GT(shown[0].size(), QString("Error loading the file. Message: ").size()) << "with the failure's text";
@@ -292,7 +287,7 @@ TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {
     EXPECT_EQ(library.selectedIndex(), -1);
     advanceMs(5);
     EXPECT_FALSE(output.isPlaying(channel));
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(QFile::exists(docs.filePath("Other.wav")));
 }
 
@@ -305,8 +300,8 @@ TEST_F(LibCalloutTest, AFailedDeleteShowsWhyAndKeepsTheFileAndTheListing) {
     library.selectRow(static_cast<int>(before.indexOf("Vanished")));
     QFile::remove(docs.filePath("Vanished.mp3"));
     library.deleteButton()->activate();
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_FALSE(alerts()[0].isEmpty());
+    ASSERT_EQ(alertMessages().size(), 1);
+    EXPECT_FALSE(alertMessages()[0].isEmpty());
     EXPECT_EQ(names(library), before);
 
     TearDown();
@@ -316,8 +311,8 @@ TEST_F(LibCalloutTest, AFailedDeleteShowsWhyAndKeepsTheFileAndTheListing) {
         if (!locked.ok())
             GTEST_SKIP() << "this file system cannot lock a folder";
         library.deleteButton()->activate();
-        ASSERT_EQ(alerts().size(), 1);
-        EXPECT_TRUE(alerts()[0].contains("ermission") || alerts()[0].contains("not permitted")) << alerts()[0].toStdString();
+        ASSERT_EQ(alertMessages().size(), 1);
+        EXPECT_TRUE(alertMessages()[0].contains("ermission") || alertMessages()[0].contains("not permitted")) << alertMessages()[0].toStdString();
         EXPECT_TRUE(QFile::exists(docs.filePath("Stuck.mp3")));
         EXPECT_EQ(names(library), before);
     }
@@ -404,7 +399,7 @@ TEST_F(LibCalloutTest, AStartStillLoadingIsCancelledByASecondPressTheSelectionMo
     settleWorkers();
     advanceMs(5);
     EXPECT_EQ(output.playingCount(), 0u);
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
 }
 
 TEST_F(LibCalloutTest, ALibraryOrRowDestroyedWhileItsFileLoadsHearsNothingMore) {
@@ -433,7 +428,7 @@ TEST_F(LibCalloutTest, ALibraryOrRowDestroyedWhileItsFileLoadsHearsNothingMore) 
     }
     settleWorkers();
     EXPECT_EQ(output.playingCount(), 0u);
-    EXPECT_TRUE(alerts().isEmpty()) << "no alert for a library that is gone";
+    EXPECT_TRUE(alertMessages().isEmpty()) << "no alert for a library that is gone";
 }
 
 TEST(LibCalloutPlacement, EndEdgesMeetAndTheCalloutGoesAboveTheButtonOrBelowWhenItDoesNotFit) {

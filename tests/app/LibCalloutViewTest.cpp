@@ -14,6 +14,8 @@
 #include "views/popups/PopupLayer.h"
 #include "vo/FileWithDescription.h"
 
+#include "PopupLayerHelpers.h"
+#include "../support/QuickItems.h"
 #include "../support/SharingServer.h"
 #include "../support/UrlCatcher.h"
 
@@ -43,6 +45,10 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 using namespace app;
 
 namespace {
+
+using testsupport::findVisibleItem;
+using testsupport::centreOf;
+using tacktest::alertMessages;
 
 QByteArray noteMp3(const char* name = "C#5 MF STAC.mp3") {
     QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + name);
@@ -77,8 +83,7 @@ protected:
         home->helper()->setDocumentsPath(docs.path());
     }
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -87,15 +92,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) { return findIn(window->contentItem(), name); }
+    QQuickItem* find(const QString& name) { return findVisibleItem(window->contentItem(), name); }
     /// The item of the popup layer that draws the callout.
     QQuickItem* calloutView() {
         QQuickItem* title = find("calloutTitleLabel");
@@ -103,7 +100,6 @@ protected:
             title = title->parentItem();
         return title;
     }
-    static QPoint centreOf(QQuickItem* item) { return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint(); }
     void click(QQuickItem* item) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(item)); }
     /// Opens the library with the library button, as a finger does.
     LibCallout* openLibrary() {
@@ -124,18 +120,7 @@ protected:
         return home->callout();
     }
     QString focusName() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
-    static QStringList alerts() {
-        QStringList texts;
-        for (Popup* p : PopupLayer::instance().popups())
-            if (auto* alert = qobject_cast<AlertPopup*>(p))
-                texts << alert->message();
-        return texts;
-    }
-    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
-    void saveScreenshot(const QString& name) {
-        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
-            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
-    }
+    void saveScreenshot(const QString& name) { testsupport::saveScreenshot(window.get(), name); }
     platform::SoundOutput& output() { return LiveSound::instance().output(); }
     void advanceMs(double ms) { output().advance(static_cast<std::size_t>(ms * 44.1)); }
     /// Waits for a pressed row's file to be decoded off the GUI thread (its sound starts, or the load fails).
@@ -176,8 +161,8 @@ TEST_F(LibCalloutViewTest, OpensOnThePressBelowTheLibraryButtonWithTheEndEdgesLi
 
     QStringList shown;
     for (int i = 0; QQuickItem* row = find(QStringLiteral("libRow%1").arg(i)); ++i)
-        shown << findIn(row, "nameLabel")->property("text").toString() + " | " +
-                     findIn(row, "statsLabel")->property("text").toString();
+        shown << findVisibleItem(row, "nameLabel")->property("text").toString() + " | " +
+                     findVisibleItem(row, "statsLabel")->property("text").toString();
     ASSERT_EQ(shown.size(), 2);
     for (const FileWithDescription* f : library->fileListing())
         EXPECT_TRUE(shown.contains(f->name() + " | " + f->fileDate() + "  " + f->fileSize()));
@@ -269,7 +254,7 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     QPointer<LibCallout> alive(library);
     const int drop = library->fileListing().at(0)->name() == "Drop" ? 0 : 1;
 
-    click(findIn(find(QStringLiteral("libRow%1").arg(drop)), "togglePlayButton"));
+    click(findVisibleItem(find(QStringLiteral("libRow%1").arg(drop)), "togglePlayButton"));
     EXPECT_EQ(library->selectedIndex(), drop);
     EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(drop)) << "the keyboard focus follows the selection";
     EXPECT_TRUE(library->rows().at(drop)->isPlaying());
@@ -282,9 +267,9 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     advanceMs(5);
     EXPECT_FALSE(output().isPlaying(dropChannel));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("libRow1") == nullptr; }, 2000));
-    EXPECT_EQ(findIn(find("libRow0"), "nameLabel")->property("text").toString(), "Keep");
+    EXPECT_EQ(findVisibleItem(find("libRow0"), "nameLabel")->property("text").toString(), "Keep");
 
-    click(findIn(find("libRow0"), "togglePlayButton"));
+    click(findVisibleItem(find("libRow0"), "togglePlayButton"));
     ASSERT_TRUE(loaded(library->rows().at(0)));
     const auto keepChannel = library->rows().at(0)->channel();
     ASSERT_TRUE(output().isPlaying(keepChannel));
@@ -301,16 +286,16 @@ TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
     put("Broken.mp3", QByteArray(4000, '\x33'));
     LibCallout* library = openLibrary();
     ASSERT_NE(library, nullptr);
-    click(findIn(find("libRow0"), "togglePlayButton"));
+    click(findVisibleItem(find("libRow0"), "togglePlayButton"));
     ASSERT_TRUE(loaded(library->rows().at(0)));
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts()[0].startsWith("Error loading the file. Message: "));
+    ASSERT_EQ(alertMessages().size(), 1);
+    EXPECT_TRUE(alertMessages()[0].startsWith("Error loading the file. Message: "));
     const QList<Popup*> shown = PopupLayer::instance().popups();
     EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost())) << "the alert is on top";
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
     saveScreenshot("library-load-alert.png");
     click(find("okButton"));
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays";
 }
 
@@ -366,8 +351,8 @@ TEST_F(LibCalloutViewTest, EveryTextHasAContrastOfAtLeastFourAndAHalf) {
 
     library->selectRow(0);
     QQuickItem* row = find("libRow0");
-    EXPECT_EQ(findIn(row, "nameLabel")->property("color").value<QColor>(), QColor(Qt::white));
-    EXPECT_EQ(findIn(row, "statsLabel")->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(findVisibleItem(row, "nameLabel")->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(findVisibleItem(row, "statsLabel")->property("color").value<QColor>(), QColor(Qt::white));
 }
 
 TEST_F(LibCalloutViewTest, SharingARecordingWithoutANameSaysItMustBeNamedOverTheLibrary) {
@@ -378,7 +363,7 @@ TEST_F(LibCalloutViewTest, SharingARecordingWithoutANameSaysItMustBeNamedOverThe
     EXPECT_EQ(library->fileListing().at(0)->name(), "");
     click(find("libRow0"));
     click(find("shareButton"));
-    ASSERT_EQ(alerts(), QStringList{HomeViewHelper::UNNAMED_RECORDING});
+    ASSERT_EQ(alertMessages(), QStringList{HomeViewHelper::UNNAMED_RECORDING});
     const QList<Popup*> shown = PopupLayer::instance().popups();
     EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost())) << "the alert is on top";
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
@@ -405,8 +390,8 @@ TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAn
     click(find("shareButton"));
     EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays open";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alerts().isEmpty(); }, 15000));
-    ASSERT_TRUE(alerts().isEmpty()) << alerts().join(" / ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertMessages().isEmpty(); }, 15000));
+    ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(" / ").toStdString();
     const QUrl page = browser.urls.first();
     EXPECT_EQ(page.path(), "/dorovizeZirud/tpShare.cfm");
     const QString stored = QUrlQuery(page).queryItemValue("audio");

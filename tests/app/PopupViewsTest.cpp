@@ -9,6 +9,9 @@
 
 #include "audio/SoundOutput.h"
 
+#include "PopupLayerHelpers.h"
+#include "../support/QuickItems.h"
+
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -29,6 +32,9 @@ using namespace app;
 
 namespace {
 
+using testsupport::findVisibleItem;
+using testsupport::centreOf;
+
 class PopupViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,27 +49,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Items made by repeaters and loaders are visual children, not always object children: walk the items.
-    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QString::fromLatin1(name)); }
-    QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    QQuickItem* find(const char* name) { return findVisibleItem(window->contentItem(), QString::fromLatin1(name)); }
 
-    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
-    void saveScreenshot(const QString& name) {
-        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
-            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
-    }
+    void saveScreenshot(const QString& name) { testsupport::saveScreenshot(window.get(), name); }
 
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;

@@ -7,6 +7,8 @@
 #include "views/popups/PopupLayer.h"
 #include "views/popups/ProgressDisplayPopup.h"
 
+#include "PopupLayerHelpers.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -91,8 +93,7 @@ TEST(ProgressDisplayPopup, SetProgressCutsTowardZeroAndStoresZeroForUndefinedQuo
 class PopupLayerTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     PopupLayer& layer = PopupLayer::instance();

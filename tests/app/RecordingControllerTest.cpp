@@ -18,6 +18,8 @@
 #include "encoding/Mp3Encoder.h"
 #include "mp3/Mp3Decoder.h"
 
+#include "PopupLayerHelpers.h"
+#include "../support/FileBytes.h"
 #include "../support/LoopbackHttpServer.h"
 #include "../support/ReadOnlyFolder.h"
 #include "../support/UrlCatcher.h"
@@ -38,6 +40,9 @@ using namespace app;
 using testsupport::LoopbackHttpServer;
 
 namespace {
+
+using tacktest::alertMessages;
+using testsupport::readAll;
 
 class SetClock final : public IMillisecondClock {
 public:
@@ -61,12 +66,6 @@ public:
 private:
     std::size_t _next = 0;
 };
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
 
 class RecordingControllerTest : public ::testing::Test {
 protected:
@@ -94,8 +93,7 @@ protected:
         });
     }
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -117,13 +115,6 @@ protected:
     void save(const QString& type, const QString& name) {
         helper.saveView()->setFileNameText(name);
         (type == SaveEvent::SAVE_FILE ? helper.saveView()->saveButton() : helper.saveView()->saveAndShareButton())->activate();
-    }
-    QStringList alerts() const {
-        QStringList texts;
-        for (Popup* p : PopupLayer::instance().popups())
-            if (auto* alert = qobject_cast<AlertPopup*>(p))
-                texts << alert->message();
-        return texts;
     }
     /// The actions of the progress popups shown so far, as each opened.
     QStringList actions() const { return progressActions; }
@@ -213,7 +204,7 @@ TEST_F(RecordingControllerTest, ListeningRendersBehindAModalPopupThenPlaysAndSav
     EXPECT_EQ(platform::Mp3Decoder::decodeAll(mp3).size() / 2, renderedFrames) << "the file is the whole render";
     EXPECT_EQ(helper.saveView(), nullptr) << "the dialog closes after the write";
     EXPECT_TRUE(helper.wav.isEmpty());
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_EQ(uploads(), 0);
     EXPECT_EQ(helper.file(), savedPath("Morning"));
 }
@@ -257,7 +248,7 @@ TEST_F(RecordingControllerTest, SaveAndShareUploadsTheWrittenFileAndOpensTheShar
     EXPECT_EQ(actions(), (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}))
         << "the upload's popup opens without an action";
     EXPECT_EQ(progressShown(), 0);
-    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
 }
 
 TEST_F(RecordingControllerTest, WithoutAConnectionShareAlertsKeepsTheDialogAndAPlainSaveThenUploadsNothing) {
@@ -267,8 +258,8 @@ TEST_F(RecordingControllerTest, WithoutAConnectionShareAlertsKeepsTheDialogAndAP
     probe.close();
     SaveRecordingPopup* dialog = recordAndStop();
     save(SaveEvent::SAVE_AND_SHARE, "Morning");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    EXPECT_EQ(alerts(), QStringList{"An internet connection is required in order to share."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
     EXPECT_EQ(helper.saveView(), dialog);
     EXPECT_FALSE(QFile::exists(savedPath("Morning")));
     EXPECT_FALSE(helper.doSharing);
@@ -287,8 +278,8 @@ TEST_F(RecordingControllerTest, AHomePageThatIsNot200CountsAsNoConnection) {
     homeStatus = 503;
     recordAndStop();
     save(SaveEvent::SAVE_AND_SHARE, "Morning");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    EXPECT_EQ(alerts(), QStringList{"An internet connection is required in order to share."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
 }
 
 TEST_F(RecordingControllerTest, ANameThatCannotBeAFileNameGetsAnAlertSayingWhyAndNothingHappens) {
@@ -302,8 +293,8 @@ TEST_F(RecordingControllerTest, ANameThatCannotBeAFileNameGetsAnAlertSayingWhyAn
                           Case{"a?", "cannot contain any of"}, Case{QString(300, 'x'), "too long"}}) {
         for (const QString& type : {SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE}) {
             save(type, c.name);
-            ASSERT_EQ(alerts().size(), 1) << c.name.toStdString();
-            EXPECT_TRUE(alerts().first().contains(QLatin1String(c.says))) << alerts().first().toStdString();
+            ASSERT_EQ(alertMessages().size(), 1) << c.name.toStdString();
+            EXPECT_TRUE(alertMessages().first().contains(QLatin1String(c.says))) << alertMessages().first().toStdString();
             TearDown();
             PopupLayer::instance().addPopup(dialog, nullptr, true);
         }
@@ -332,8 +323,8 @@ TEST_F(RecordingControllerTest, AFailedWriteAlertsKeepsTheEarlierFileTheDialogAn
         finishRender();
         ASSERT_TRUE(waitForSave());
     }
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts().first().startsWith("Error: ")) << alerts().first().toStdString();
+    ASSERT_EQ(alertMessages().size(), 1);
+    EXPECT_TRUE(alertMessages().first().startsWith("Error: ")) << alertMessages().first().toStdString();
     EXPECT_EQ(readAll(savedPath("Morning")), "the earlier recording");
     EXPECT_EQ(helper.saveView(), dialog) << "the dialog stays so the user can try again";
     EXPECT_FALSE(helper.wav.isEmpty()) << "the rendered recording is kept";
@@ -376,8 +367,8 @@ TEST_F(RecordingControllerTest, AConversionErrorAlertsAndLeavesTheDialogOpenWith
     SaveRecordingPopup* dialog = recordAndStop();
     helper.wav = "not a wave file";
     save(SaveEvent::SAVE_FILE, "Broken");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    EXPECT_EQ(alerts(), QStringList{"Error: The sound is not a RIFF/WAVE file."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{"Error: The sound is not a RIFF/WAVE file."});
     EXPECT_EQ(helper.popup(), nullptr) << "the conversion popup goes";
     EXPECT_EQ(helper.saveView(), dialog);
     EXPECT_FALSE(QFile::exists(savedPath("Broken")));
@@ -398,8 +389,8 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     EXPECT_TRUE(server.requests.last().body.contains("filename=\"Old tune.mp3\""));
 
     helper.shareFile("Gone", "mp3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    EXPECT_EQ(alerts(), QStringList{"Error: Gone.mp3 was not found."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{"Error: Gone.mp3 was not found."});
     EXPECT_EQ(uploads(), 1);
 
     // A file named just ".mp3" is listed with an empty name: refused with words for the library, unchecked.
@@ -410,7 +401,7 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     for (const QString name : {"", "   "}) {
         TearDown();
         helper.shareFile(name, "mp3");
-        EXPECT_EQ(alerts(), QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."})
+        EXPECT_EQ(alertMessages(), QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."})
             << "'" << name.toStdString() << "'";
         EXPECT_EQ(helper.popup(), nullptr) << "no connection check";
         EXPECT_EQ(uploads(), 1);
@@ -419,8 +410,8 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     TearDown();
     homeStatus = 404;
     helper.shareFile("Old tune", "mp3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    EXPECT_EQ(alerts(), QStringList{"An internet connection is required in order to share."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
     EXPECT_EQ(uploads(), 1);
 }
 
@@ -431,8 +422,8 @@ TEST_F(RecordingControllerTest, ARecordingTooLongToRenderAlertsAndKeepsTheDialog
     helper.itemCallback(note, 1.0);
     helper.recordButtonClickHandler();
     helper.saveView()->playButton()->activate();
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts().first().startsWith("Error: Cannot render a recording this long"));
+    ASSERT_EQ(alertMessages().size(), 1);
+    EXPECT_TRUE(alertMessages().first().startsWith("Error: Cannot render a recording this long"));
     EXPECT_EQ(helper.popup(), nullptr);
     EXPECT_FALSE(helper.isRenderListenerAttached());
     EXPECT_EQ(helper.saveView()->playButton()->currentState(), "unselected");

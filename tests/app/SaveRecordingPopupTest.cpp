@@ -7,6 +7,7 @@
 
 #include "audio/SoundOutput.h"
 
+#include "PopupLayerHelpers.h"
 #include "../support/TestWave.h"
 
 #include <QCoreApplication>
@@ -47,8 +48,7 @@ protected:
     bool decoded() { return QTest::qWaitFor([&] { return !popup.isDecoding(); }, 5000); }
 
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
     }
 };
 

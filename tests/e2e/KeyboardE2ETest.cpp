@@ -14,6 +14,8 @@
 #include "views/popups/PopupLayer.h"
 #include "views/popups/SaveRecordingPopup.h"
 
+#include "../app/PopupLayerHelpers.h"
+#include "../support/QuickItems.h"
 #include "../support/SharingServer.h"
 #include "../support/UrlCatcher.h"
 
@@ -102,8 +104,7 @@ protected:
             << "the splash fades out";
     }
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         tackPiano.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -143,11 +144,7 @@ protected:
         FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \"" << focusedName().toStdString() << "\"";
     }
 
-    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
-    void screenshot(const QString& name) const {
-        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
-            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
-    }
+    void screenshot(const QString& name) const { testsupport::saveScreenshot(window, name); }
 
     template <typename T> T* topmost() const { return qobject_cast<T*>(PopupLayer::instance().topmost()); }
 

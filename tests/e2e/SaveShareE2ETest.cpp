@@ -15,6 +15,9 @@
 #include "files/DocumentsDirectory.h"
 #include "mp3/Mp3Decoder.h"
 
+#include "../app/PopupLayerHelpers.h"
+#include "../support/FileBytes.h"
+#include "../support/QuickItems.h"
 #include "../support/ReadOnlyFolder.h"
 #include "../support/SharingServer.h"
 #include "../support/UrlCatcher.h"
@@ -43,16 +46,15 @@ using namespace app;
 
 namespace {
 
+using testsupport::findVisibleItem;
+using testsupport::centreOf;
+using tacktest::alertMessages;
+using testsupport::readAll;
+
 QUrl closedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 
 class SaveShareE2E : public ::testing::Test {
@@ -92,24 +94,12 @@ protected:
         });
     }
     void TearDown() override {
-        for (Popup* p : PopupLayer::instance().popups())
-            PopupLayer::instance().removePopup(p);
+        tacktest::removeAllPopups();
         tackPiano.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem* find(const char* name) const { return findIn(window->contentItem(), QString::fromLatin1(name)); }
-    QPoint centreOf(QQuickItem* item) const {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
+    QQuickItem* find(const char* name) const { return findVisibleItem(window->contentItem(), QString::fromLatin1(name)); }
     /// Clicks a control by its name; fails the test when it is not on screen.
     void click(const char* name) {
         QQuickItem* item = nullptr;
@@ -141,18 +131,7 @@ protected:
         ASSERT_NE(home->helper()->saveView(), nullptr);
         ASSERT_EQ(home->helper()->saveView()->fileNameText(), name);
     }
-    // For people: TACK_SCREENSHOT_DIR=folder keeps pictures of what the tests saw.
-    void screenshot(const QString& name) const {
-        if (!qEnvironmentVariableIsEmpty("TACK_SCREENSHOT_DIR"))
-            window->grabWindow().save(qEnvironmentVariable("TACK_SCREENSHOT_DIR") + "/" + name);
-    }
-    QStringList alertTexts() const {
-        QStringList texts;
-        for (Popup* p : PopupLayer::instance().popups())
-            if (auto* alert = qobject_cast<AlertPopup*>(p))
-                texts << alert->message();
-        return texts;
-    }
+    void screenshot(const QString& name) const { testsupport::saveScreenshot(window, name); }
     bool waitForDialogToClose() {
         return QTest::qWaitFor([&] { return home->helper()->saveView() == nullptr; }, 20000);
     }
@@ -188,7 +167,7 @@ TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRender
     ASSERT_FALSE(mp3.isEmpty());
     const std::vector<float> frames = platform::Mp3Decoder::decodeAll(mp3);
     EXPECT_EQ(frames.size() / 2, std::size_t(rendered.size() - 44) / 4) << "the MP3 holds exactly the render";
-    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(browser.urls.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 2000)) << "the home screen takes the keyboard back";
 }
@@ -197,7 +176,7 @@ TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheSto
     recordThreeNotes("Evening tune");
     click("saveAndShareButton");
     ASSERT_TRUE(waitForDialogToClose());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000)) << alertTexts().join("; ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000)) << alertMessages().join("; ").toStdString();
     EXPECT_EQ(progressActions, (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}));
     EXPECT_TRUE(QFile::exists(saved("Evening tune")));
 
@@ -220,8 +199,8 @@ TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSav
     Settings::current().serverUrl = closedPort();
     recordThreeNotes("Offline");
     click("saveAndShareButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertTexts().isEmpty(); }, 10000));
-    EXPECT_EQ(alertTexts(), QStringList{"An internet connection is required in order to share."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 10000));
+    EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
     QTest::qWait(50);
     screenshot("e2e-no-connection.png");
     QQuickItem* message = find("messageLabel");
@@ -231,7 +210,7 @@ TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSav
     EXPECT_FALSE(QFile::exists(saved("Offline")));
     EXPECT_FALSE(progressActions.contains("Rendering"));
     click("okButton");
-    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(browser.urls.isEmpty());
 }
 
@@ -247,8 +226,8 @@ TEST_F(SaveShareE2E, AReadOnlyDocumentsFolderShowsTheErrorAndKeepsTheEarlierReco
     if (!readOnly.ok())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     click("saveButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertTexts().isEmpty(); }, 20000));
-    EXPECT_TRUE(alertTexts().first().startsWith("Error: ")) << alertTexts().first().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 20000));
+    EXPECT_TRUE(alertMessages().first().startsWith("Error: ")) << alertMessages().first().toStdString();
     EXPECT_EQ(readAll(saved("Morning")), "the earlier recording");
     EXPECT_NE(home->helper()->saveView(), nullptr) << "the dialog stays, so the recording is not lost";
     EXPECT_FALSE(home->helper()->wav.isEmpty());
@@ -257,10 +236,10 @@ TEST_F(SaveShareE2E, AReadOnlyDocumentsFolderShowsTheErrorAndKeepsTheEarlierReco
 TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {
     recordThreeNotes("../escape");
     click("saveButton");
-    ASSERT_EQ(alertTexts().size(), 1);
-    EXPECT_TRUE(alertTexts().first().contains("cannot contain /"));
+    ASSERT_EQ(alertMessages().size(), 1);
+    EXPECT_TRUE(alertMessages().first().contains("cannot contain /"));
     QTest::keyClick(window, Qt::Key_Escape); // Escape works as the alert's OK
-    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_NE(home->helper()->saveView(), nullptr);
     EXPECT_FALSE(QFile::exists(docs.filePath("Documents/escape.mp3")));
     EXPECT_TRUE(progressActions.isEmpty()) << "nothing was rendered";
@@ -286,8 +265,8 @@ TEST_F(SaveShareE2E, TheLongestNameTheAppSavesIsSharedUnderThatTitle) {
     recordThreeNotes(name);
     click("saveAndShareButton");
     ASSERT_TRUE(waitForDialogToClose());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertTexts().isEmpty(); }, 20000));
-    ASSERT_TRUE(alertTexts().isEmpty()) << alertTexts().join("; ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertMessages().isEmpty(); }, 20000));
+    ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join("; ").toStdString();
     EXPECT_TRUE(QFile::exists(saved(name)));
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> page(network.get(QNetworkRequest(browser.urls.first())));

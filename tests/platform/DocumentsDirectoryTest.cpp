@@ -2,6 +2,9 @@
 // failed write that leaves the earlier recording of the same name intact.
 #include "files/DocumentsDirectory.h"
 
+#include "../support/FileBytes.h"
+#include "../support/ReadOnlyFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,17 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/ReadOnlyFolder.h"
-
 using platform::DocumentsDirectory;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
+using testsupport::readAll;
 
 TEST(DocumentsDirectory, RefusesNamesThatCannotBeAFileNameAndSaysWhy) {
     struct Case {
