@@ -162,11 +162,3 @@ TEST(EventDispatcher, ListenersRunByTypeAndMayDetachThemselvesWhileDispatching) 
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) // test discovery runs without the test environment
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
