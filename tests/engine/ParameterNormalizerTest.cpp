@@ -5,6 +5,7 @@
 #include "musicprocessor/parameters/LogarithmicParameterNormalizer.h"
 #include "musicprocessor/parameters/ParameterNormalizerFactory.h"
 #include "musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "musicprocessor/parameters/RealParameter.h"
 #include "musicprocessor/parameters/RealParameterProperties.h"
 #include "musicprocessor/parameters/StringParameterProperties.h"
 
@@ -124,6 +125,18 @@ TEST(LogarithmicParameterNormalizerTest, OneToHundredAndZeroToHundred) {
     EXPECT_DOUBLE_EQ(fromZero->getNormalizer().convert01ToReal(0.5), 10.0);
     EXPECT_EQ(fromZero->getNormalizer().convert01ToReal(0.0), 1.0);
     EXPECT_EQ(fromZero->getNormalizer().convertRealTo01(0.0), 0.0); // ln 0 / ln 100 is -infinity
+}
+
+// 35 x (162 / 35)^1 rounds to 162.00000000000003, outside the range: the position's value is held to the
+// range, or the parameter would refuse its own top position.
+TEST(LogarithmicParameterNormalizerTest, TheTopPositionGivesTheMaximumDespiteRounding) {
+    ASSERT_GT(35.0 * std::pow(162.0 / 35.0, 1.0), 162.0);
+    RealParameter parameter(realRecord(35.0, 162.0, std::make_unique<LogarithmicParameterNormalizer>()));
+    EXPECT_EQ(parameter.getProperties().getNormalizer().convert01ToReal(1.0), 162.0);
+    EXPECT_TRUE(parameter.setValueNormalized(1.0));
+    EXPECT_EQ(parameter.getValue(), 162.0);
+    EXPECT_TRUE(parameter.setValueNormalized(0.0));
+    EXPECT_EQ(parameter.getValue(), 35.0);
 }
 
 TEST(LogarithmicParameterNormalizerTest, UndefinedFormulasStayOnTheScale) {
