@@ -361,6 +361,9 @@ QString TackPianoHomeView::keyLabelForCell(int cell) const {
 }
 
 bool TackPianoHomeView::keyPressed(int key, int modifiers) {
+    // The grid takes no input while the information view is in its place, the keys no more than touches.
+    if (!isNormalState())
+        return false;
     const int cell = cellForKey(key);
     if (cell < 0 || cell >= _grid.size())
         return false;

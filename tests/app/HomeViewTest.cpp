@@ -294,6 +294,17 @@ TEST_F(HomeViewTest, KeyboardPlaysTheCellsOfItsRows) {
     QTest::keyClick(view.get(), Qt::Key_C);
     ASSERT_EQ(notes().size(), 1u);
     EXPECT_EQ(notes()[0].sampleIndex, tileAt(*view, 8)->soundVo()->index());
+
+    // With the information view in the grid's place, the note keys play nothing, even where the focus is
+    // on the toolbar, outside the information view.
+    home->infoButtonClicked();
+    control(*view, "infoButton")->forceActiveFocus();
+    ASSERT_TRUE(control(*view, "infoButton")->hasActiveFocus());
+    QTest::keyClick(view.get(), Qt::Key_C);
+    QTest::keyClick(view.get(), Qt::Key_Q);
+    EXPECT_EQ(notes().size(), 1u);
+    for (int cell = 0; cell < home->gridTotalCount(); ++cell)
+        EXPECT_FALSE(tileAt(*view, cell)->isPressed()) << cell;
 }
 
 TEST_F(HomeViewTest, EveryShuffleFillsTheGridWithDistinctTiles) {
