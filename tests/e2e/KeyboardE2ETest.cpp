@@ -14,6 +14,8 @@
 #include "views/popups/PopupLayer.h"
 #include "views/popups/SaveRecordingPopup.h"
 
+#include "RunningAppTest.h"
+
 #include "../app/PopupLayerHelpers.h"
 #include "../support/QuickItems.h"
 #include "../support/SharingServer.h"
@@ -68,54 +70,14 @@ bool showsFocusRing(QQuickItem* item, int depth = 0) {
     return false;
 }
 
-class KeyboardE2E : public ::testing::Test {
+class KeyboardE2E : public e2e::RunningAppTest {
 protected:
     virtual bool tablet() const { return true; }
     void SetUp() override {
-        Settings& settings = Settings::current();
-        settings.audio = Settings::Audio::Null;
-        settings.splashMinimumMs = 0;
-        settings.tabletLayout = tablet();
-        settings.documentsDir = docs.filePath("Documents");
-        settings.serverUrl = server.url();
-        Environment::fixTablet(tablet());
-
-        tackPiano = std::make_unique<TackPiano>();
-        ASSERT_TRUE(tackPiano->start());
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if ((window = qobject_cast<QQuickWindow*>(w)))
-                break;
-        ASSERT_NE(window, nullptr);
-        window->resize(tablet() ? 1280 : 480, 800);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        home = qobject_cast<TackPianoHomeView*>(findIn(window->contentItem(), QStringLiteral("homeView")));
-        ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == (tablet() ? 30 : 9) && home->hasActiveFocus(); }, 5000))
-            << "the home screen takes the keyboard";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (QQuickItem* item : window->contentItem()->childItems())
-                    if (QString::fromLatin1(item->metaObject()->className()).startsWith("Splash"))
-                        return !item->isVisible();
-                return false;
-            },
-            5000))
-            << "the splash fades out";
-    }
-    void TearDown() override {
-        tacktest::removeAllPopups();
-        tackPiano.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        return nullptr;
+        startSession(tablet(), QStringLiteral("Documents"), QSize(tablet() ? 1280 : 480, 800));
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 5000)) << "the home screen takes the keyboard";
     }
     QQuickItem* focused() const { return window->activeFocusItem(); }
     QString focusedName() const { return focused() ? accessibleName(focused()) : QString(); }
@@ -144,16 +106,8 @@ protected:
         FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \"" << focusedName().toStdString() << "\"";
     }
 
-    void screenshot(const QString& name) const { testsupport::saveScreenshot(window, name); }
-
     template <typename T> T* topmost() const { return qobject_cast<T*>(PopupLayer::instance().topmost()); }
 
-    testsupport::UrlCatcher browser;
-    testsupport::SharingServer server{QStringLiteral(TACKSHARE_BIN)};
-    QTemporaryDir docs;
-    std::unique_ptr<TackPiano> tackPiano;
-    QQuickWindow* window = nullptr;
-    TackPianoHomeView* home = nullptr;
 };
 
 class KeyboardTabOrder : public KeyboardE2E, public ::testing::WithParamInterface<bool> {
@@ -202,18 +156,7 @@ protected:
     void SetUp() override {
         Settings::current().audio = Settings::Audio::Null;
         Settings::current().splashMinimumMs = 60000;
-        Settings::current().tabletLayout = false;
-        Environment::fixTablet(false);
-        tackPiano = std::make_unique<TackPiano>();
-        ASSERT_TRUE(tackPiano->start());
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if ((window = qobject_cast<QQuickWindow*>(w)))
-                break;
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        home = qobject_cast<TackPianoHomeView*>(findIn(window->contentItem(), QStringLiteral("homeView")));
-        ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 9; }, 5000));
+        startApp(false);
     }
 };
 

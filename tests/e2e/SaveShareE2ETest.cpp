@@ -15,6 +15,8 @@
 #include "files/DocumentsDirectory.h"
 #include "mp3/Mp3Decoder.h"
 
+#include "RunningAppTest.h"
+
 #include "../app/PopupLayerHelpers.h"
 #include "../support/FileBytes.h"
 #include "../support/QuickItems.h"
@@ -57,48 +59,17 @@ QUrl closedPort() {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
 }
 
-class SaveShareE2E : public ::testing::Test {
+class SaveShareE2E : public e2e::RunningAppTest {
 protected:
     void SetUp() override {
-        Settings& settings = Settings::current();
-        settings.audio = Settings::Audio::Null;
-        settings.splashMinimumMs = 0;
-        settings.tabletLayout = true;
-        settings.documentsDir = docs.filePath("Documents/TackPiano");
-        settings.serverUrl = server.url();
-        Environment::fixTablet(true);
-
-        tackPiano = std::make_unique<TackPiano>();
-        ASSERT_TRUE(tackPiano->start());
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if ((window = qobject_cast<QQuickWindow*>(w)))
-                break;
-        ASSERT_NE(window, nullptr);
-        window->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        home = qobject_cast<TackPianoHomeView*>(find("homeView"));
-        ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == 30 && home->gridWidth() > 0; }, 5000));
-        // The splash takes all input until it has faded out.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (QQuickItem* item : window->contentItem()->childItems())
-                    if (QString::fromLatin1(item->metaObject()->className()).startsWith("Splash"))
-                        return !item->isVisible();
-                return false;
-            },
-            5000));
+        startSession(true, QStringLiteral("Documents/TackPiano"), QSize(1280, 800));
+        if (HasFatalFailure())
+            return;
         QObject::connect(&PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
             if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row)))
                 progressActions << p->action();
         });
     }
-    void TearDown() override {
-        tacktest::removeAllPopups();
-        tackPiano.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     QQuickItem* find(const char* name) const { return findVisibleItem(window->contentItem(), QString::fromLatin1(name)); }
     /// Clicks a control by its name; fails the test when it is not on screen.
     void click(const char* name) {
@@ -131,18 +102,11 @@ protected:
         ASSERT_NE(home->helper()->saveView(), nullptr);
         ASSERT_EQ(home->helper()->saveView()->fileNameText(), name);
     }
-    void screenshot(const QString& name) const { testsupport::saveScreenshot(window, name); }
     bool waitForDialogToClose() {
         return QTest::qWaitFor([&] { return home->helper()->saveView() == nullptr; }, 20000);
     }
     QString saved(const QString& name) const { return QDir(Settings::current().documentsDir).filePath(name + ".mp3"); }
 
-    QTemporaryDir docs;
-    testsupport::SharingServer server{QStringLiteral(TACKSHARE_BIN)};
-    testsupport::UrlCatcher browser;
-    std::unique_ptr<TackPiano> tackPiano;
-    QQuickWindow* window = nullptr;
-    TackPianoHomeView* home = nullptr;
     QObject context;
     QStringList progressActions;
 };
