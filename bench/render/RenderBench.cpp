@@ -1,5 +1,6 @@
 // Render benchmarks: the cost of one 8192-frame block at 1, 8 and 32 sounding voices, a whole render of
 // the seeded 60-second, 240-note performance in times realtime, and heap allocations per block.
+#include "NoteCatalogue.h"
 #include "SeededPerformance.h"
 
 #include "MemorySound.h"
@@ -46,20 +47,7 @@ std::vector<float> longTone() {
     return frames;
 }
 
-// The note catalogue of the app, each note read through a decoder of its own.
-struct Catalogue {
-    app::SoundLib lib;
-    std::vector<std::unique_ptr<engine::IPlatformSound>> decoders;
-    engine::SoundList sounds() {
-        decoders.clear();
-        engine::SoundList list;
-        for (const app::SoundVo* entry : lib.soundLibTablet()) {
-            decoders.push_back(entry->soundAsset()->openDecoder());
-            list.emplace_back(std::int32_t(entry->index()), decoders.back().get());
-        }
-        return list;
-    }
-};
+using Catalogue = bench::NoteCatalogue;
 
 Catalogue& catalogue() {
     static Catalogue c;

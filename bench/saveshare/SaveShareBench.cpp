@@ -5,6 +5,7 @@
 //  - BM_GuiThreadGaps: render and conversion run from the event loop exactly as the save does (a 17 ms
 //    render timer, encoder slices from a zero timer), while a 1 ms watchdog timer records the longest gap
 //    between its ticks: what a touch or a frame would wait for at most.
+#include "NoteCatalogue.h"
 #include "SeededPerformance.h"
 
 #include "QtRenderTimer.h"
@@ -31,19 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Catalogue {
-    app::SoundLib lib;
-    std::vector<std::unique_ptr<engine::IPlatformSound>> decoders;
-    engine::SoundList sounds() {
-        decoders.clear();
-        engine::SoundList list;
-        for (const app::SoundVo* entry : lib.soundLibTablet()) {
-            decoders.push_back(entry->soundAsset()->openDecoder());
-            list.emplace_back(std::int32_t(entry->index()), decoders.back().get());
-        }
-        return list;
-    }
-};
+using Catalogue = bench::NoteCatalogue;
 
 /// The wave file of the seeded performance, rendered once.
 const QByteArray& renderedWave() {
