@@ -405,8 +405,21 @@ void HomeViewHelper::shareFile(const QString& name, const QString& format) {
 }
 
 void HomeViewHelper::startUpload() {
-    if (_upload)
-        _upload.release()->deleteLater();
+    // An upload still under way is kept to its end, with its share page; one that has ended is dropped.
+    std::vector<std::unique_ptr<FileUpload>> running;
+    for (auto& earlier : _earlierUploads) {
+        if (earlier->hasEnded())
+            earlier.release()->deleteLater();
+        else
+            running.push_back(std::move(earlier));
+    }
+    _earlierUploads = std::move(running);
+    if (_upload) {
+        if (_upload->hasEnded())
+            _upload.release()->deleteLater();
+        else
+            _earlierUploads.push_back(std::move(_upload));
+    }
     _upload = std::make_unique<FileUpload>(serverUrl());
     _upload->addEventListener(FileUploadedEvent::FILEUPLOADED, [this](const Event& e) { onFileUploaded(e); });
     _upload->init(new ProgressDisplayPopup, _view, _file, _fileName);

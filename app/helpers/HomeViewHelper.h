@@ -190,6 +190,8 @@ private:
     std::function<void()> _onReachable;
     std::optional<SaveEvent> _saveEvent;
     std::unique_ptr<FileUpload> _upload;
+    // Earlier uploads still sending their files when a newer share began: each goes on to its end.
+    std::vector<std::unique_ptr<FileUpload>> _earlierUploads;
 };
 
 } // namespace app

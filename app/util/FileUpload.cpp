@@ -52,6 +52,7 @@ void FileUpload::removePopup() {
 
 void FileUpload::cancelUpload() {
     _transfer->cancel();
+    _ended = true;
     if (_progressDisplay)
         _progressDisplay->setAction(QStringLiteral("Upload cancelled"));
     removePopup();
@@ -70,6 +71,8 @@ void FileUpload::onProgress(qint64 sent, qint64 total) {
 }
 
 void FileUpload::onCompleted() {
+    // The answer, if any, follows at once from the same finished transfer.
+    _ended = true;
     if (_progressDisplay) {
         _progressDisplay->setAction(QStringLiteral("Upload complete"));
         _progressDisplay->setProgress(0, 100);

@@ -44,6 +44,8 @@ public:
     /// The stored name in a server's answer, or nothing when the answer is not a success ("OK" first).
     static std::optional<QString> storedNameFrom(const QString& answer);
 
+    /// The transfer is over (complete, failed or cancelled): nothing more comes from it.
+    bool hasEnded() const { return _ended; }
     ProgressDisplayPopup* progressDisplay() const { return _progressDisplay; }
     const QString& filePath() const { return _filePath; }
     const QString& fileName() const { return _fileName; }
@@ -63,6 +65,7 @@ private:
     QString _filePath;
     QString _fileName;
     bool _started = false;
+    bool _ended = false;
 };
 
 } // namespace app

@@ -415,6 +415,30 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     EXPECT_EQ(uploads(), 1);
 }
 
+TEST_F(RecordingControllerTest, AShareStartedWhileAnEarlierUploadIsSendingLeavesThatOneToFinish) {
+    QDir().mkpath(helper.documentsPath());
+    for (const QString name : {"First", "Second"}) {
+        QFile saved(savedPath(name));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(name.toUtf8());
+    }
+    server.respond = [](const LoopbackHttpServer::Request& r) {
+        if (r.path == "/")
+            return LoopbackHttpServer::Response{200, "TackPiano", {}};
+        const bool first = r.body.contains("filename=\"First.mp3\"");
+        return LoopbackHttpServer::Response{200, first ? "OK stored-first" : "OK stored-second", {}, first};
+    };
+    helper.shareFile("First", "mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads() == 1; }, 5000));
+    helper.shareFile("Second", "mp3"); // the first server answer is still to come
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1; }, 5000));
+    EXPECT_EQ(browser.urls[0].query(QUrl::FullyDecoded), "audio=stored-second");
+    server.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 2; }, 5000)) << "the earlier upload was dropped";
+    EXPECT_EQ(browser.urls[1].query(QUrl::FullyDecoded), "audio=stored-first");
+    EXPECT_TRUE(alertMessages().isEmpty());
+}
+
 TEST_F(RecordingControllerTest, ARecordingTooLongToRenderAlertsAndKeepsTheDialog) {
     helper.recordButtonClickHandler();
     helper.itemCallback(note, 1.0);

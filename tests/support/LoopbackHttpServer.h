@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -26,6 +28,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray extraHeaders;
+        /// Kept back until releaseHeld(): the client waits for its answer meanwhile.
+        bool hold = false;
     };
 
     LoopbackHttpServer() {
@@ -41,6 +45,14 @@ public:
 
     QUrl url(const QString& path = QStringLiteral("/")) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
+    }
+
+    /// Sends the answers kept back so far.
+    void releaseHeld() {
+        for (const auto& [socket, answer] : std::as_const(_held))
+            if (socket)
+                socket->write(answer);
+        _held.clear();
     }
 
     std::function<Response(const Request&)> respond = [](const Request&) { return Response{200, "hello", {}}; };
@@ -78,13 +90,17 @@ private:
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nContent-Length: " +
                              QByteArray::number(response.body.size()) + "\r\nContent-Type: text/plain\r\n" +
                              response.extraHeaders + "\r\n" + response.body;
-            socket->write(out);
+            if (response.hold)
+                _held.append({socket, out});
+            else
+                socket->write(out);
         }
     }
 
     QTcpServer _server;
     QHash<QTcpSocket*, QByteArray> _buffers;
     QList<QTcpSocket*> _continued;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> _held;
 };
 
 } // namespace testsupport
