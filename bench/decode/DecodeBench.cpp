@@ -5,10 +5,8 @@
 //  - BM_DecodeRender_Whole and BM_DecodeRender_Requests: the same two for a 60-second MP3 made here: the
 //    seeded 240-note performance rendered by the app's renderer and encoded by the app's MP3 encoder.
 // A first render decodes every note it plays in those requests; later renders find them decoded.
-#include "SeededPerformance.h"
+#include "SeededRender.h"
 
-#include "SteppedRenderTimer.h"
-#include "TackGraph.h"
 #include "assets/mp3/SoundLib.h"
 
 #include "encoding/Mp3Encoder.h"
@@ -48,20 +46,7 @@ const std::vector<QByteArray>& noteMp3s() {
 // The seeded performance rendered and converted as a save converts it.
 const QByteArray& renderMp3() {
     static const QByteArray mp3 = [] {
-        app::SoundLib lib;
-        std::vector<std::unique_ptr<engine::IPlatformSound>> decoders;
-        engine::SoundList sounds;
-        for (const app::SoundVo* entry : lib.soundLibTablet()) {
-            decoders.push_back(entry->soundAsset()->openDecoder());
-            sounds.emplace_back(std::int32_t(entry->index()), decoders.back().get());
-        }
-        auto timer = std::make_unique<app::SteppedRenderTimer>();
-        app::SteppedRenderTimer* ticks = timer.get();
-        app::TackGraph graph(sounds, std::move(timer));
-        graph.renderToWaveFile(bench::seededPerformance());
-        ticks->runUntilStopped();
-        const auto* wav = graph.getWaveFile();
-        platform::Mp3Encoder encoder(QByteArray(reinterpret_cast<const char*>(wav->data()), qsizetype(wav->size())));
+        platform::Mp3Encoder encoder(bench::seededRenderWave());
         while (!encoder.runSlice(std::chrono::seconds(10))) {
         }
         if (!encoder.isFinished())

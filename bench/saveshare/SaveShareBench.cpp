@@ -7,6 +7,7 @@
 //    between its ticks: what a touch or a frame would wait for at most.
 #include "NoteCatalogue.h"
 #include "SeededPerformance.h"
+#include "SeededRender.h"
 
 #include "QtRenderTimer.h"
 #include "SteppedRenderTimer.h"
@@ -34,27 +35,12 @@ using Clock = std::chrono::steady_clock;
 
 using Catalogue = bench::NoteCatalogue;
 
-/// The wave file of the seeded performance, rendered once.
-const QByteArray& renderedWave() {
-    static const QByteArray wav = [] {
-        Catalogue catalogue;
-        auto timer = std::make_unique<app::SteppedRenderTimer>();
-        app::SteppedRenderTimer* t = timer.get();
-        app::TackGraph graph(catalogue.sounds(), std::move(timer));
-        graph.renderToWaveFile(bench::seededPerformance());
-        t->runUntilStopped();
-        const auto* bytes = graph.getWaveFile();
-        return QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
-    }();
-    return wav;
-}
-
 double audioSeconds(const QByteArray& wav) { return double(wav.size() - 44) / 4.0 / 44100.0; }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_EncodeRender(benchmark::State& state) {
-    const QByteArray& wav = renderedWave();
+    const QByteArray& wav = bench::seededRenderWave();
     double busy = 0, longest = 0;
     qsizetype mp3Bytes = 0;
     int slices = 0;
@@ -84,7 +70,7 @@ BENCHMARK(BM_EncodeRender)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The save dialog turns the finished render into playable frames on a worker thread (too slow for one GUI
 // slice once a recording runs past a minute): how long a preview waits for them.
 void BM_PreviewDecode(benchmark::State& state) {
-    const QByteArray& wav = renderedWave();
+    const QByteArray& wav = bench::seededRenderWave();
     double longest = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
