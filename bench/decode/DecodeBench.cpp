@@ -14,7 +14,6 @@
 #include "musicprocessor/BufferingSoundWrapped.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -133,13 +132,3 @@ BENCHMARK(BM_DecodeRender_Whole)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeRender_Requests)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -18,7 +18,6 @@
 #include "encoding/Mp3Encoder.h"
 #include "wav/WavFilePlayer.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -156,13 +155,3 @@ void BM_GuiThreadGaps(benchmark::State& state) {
 BENCHMARK(BM_GuiThreadGaps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
