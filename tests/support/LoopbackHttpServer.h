@@ -38,7 +38,12 @@ public:
             while (QTcpSocket* socket = _server.nextPendingConnection()) {
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // A closed connection's part-read request goes with it: a later socket may get its address.
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    _buffers.remove(socket);
+                    _continued.removeAll(socket);
+                    socket->deleteLater();
+                });
             }
         });
     }
