@@ -3,6 +3,8 @@
 #include "musicprocessor/AudioDataEvent.h"
 #include "musicprocessor/MusicProcessorError.h"
 
+#include "EngineTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,8 @@
 using namespace engine;
 
 namespace {
+
+using enginetest::expectError;
 
 std::vector<double> values(const AudioChannel& channel) {
     std::vector<double> result;
@@ -25,15 +29,6 @@ std::vector<double> values(const AudioChannel& channel) {
 void fill(AudioChannel& channel, const std::vector<double>& with) {
     for (std::uint32_t i = 0; i < channel.getLength() && i < with.size(); ++i) {
         channel[i].value = with[i];
-    }
-}
-
-template <typename Call> void expectError(Call&& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised, expected: " << message;
-    } catch (const MusicProcessorError& error) {
-        EXPECT_EQ(error.what(), message);
     }
 }
 

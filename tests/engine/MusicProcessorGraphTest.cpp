@@ -1,5 +1,7 @@
 #include "musicprocessor/graph/MusicProcessorGraph.h"
 
+#include "EngineTestHelpers.h"
+
 #include "musicprocessor/MusicEventTypes.h"
 #include "musicprocessor/MusicProcessorError.h"
 #include "musicprocessor/processors/Clock.h"
@@ -16,6 +18,8 @@
 using namespace engine;
 
 namespace {
+
+using enginetest::failureOf;
 
 // A processor with the pins asked for that adds `level` to frame 0 of each present audio output and
 // appends one note-on at frame `noteFrame` to each present event output.
@@ -52,15 +56,6 @@ class Provider : public MusicProcessor {
 public:
     Provider() { providesTimeInfo(); }
 };
-
-std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const MusicProcessorError& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "musicprocessor/parameters/StringParameter.h"
 #include "musicprocessor/parameters/StringParameterProperties.h"
 
+#include "EngineTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +20,8 @@
 using namespace engine;
 
 namespace {
+
+using enginetest::expectError;
 
 // Opens the subclass-only setters so a scene can declare a processor inline.
 class TestProcessor : public MusicProcessor {
@@ -48,15 +52,6 @@ public:
     void onParameterChange(Parameter& parameter) override { seen.push_back(parameter.getValueAsString()); }
     std::vector<std::string> seen;
 };
-
-void expectError(const std::function<void()>& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised, expected: " << message;
-    } catch (const MusicProcessorError& error) {
-        EXPECT_EQ(error.what(), message);
-    }
-}
 
 std::unique_ptr<ParameterProperties> tempo() {
     return std::make_unique<RealParameterProperties>("/tempo/", "Tempo", "", "", "", "bpm", false, 0, 100,

@@ -10,6 +10,8 @@
 #include "musicprocessor/parameters/StringParameter.h"
 #include "util/XmlUtils.h"
 
+#include "EngineTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,23 +22,8 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string> childNames(const XmlElement& element) {
-    std::vector<std::string> names;
-    for (const XmlElement& child : element.getChildren()) {
-        names.push_back(child.getName());
-    }
-    return names;
-}
-
-template <typename Reader>
-std::string readError(Reader& reader, const std::string& document) {
-    try {
-        reader.unserializeFromXML(XmlUtils::parseDocument(document));
-    } catch (const MusicProcessorError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using enginetest::childNames;
+using enginetest::readError;
 
 // One saved parameter of each kind with values away from their defaults, and one that is not saved.
 void fillWithEveryKind(ParameterSet& set) {

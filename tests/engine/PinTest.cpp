@@ -2,6 +2,8 @@
 #include "musicprocessor/MusicProcessor.h"
 #include "musicprocessor/MusicProcessorError.h"
 
+#include "EngineTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +13,8 @@
 using namespace engine;
 
 namespace {
+
+using enginetest::expectError;
 
 class PinOwner : public MusicProcessor {};
 
@@ -33,15 +37,6 @@ struct PinScene {
         input.disconnect(output);
     }
 };
-
-void expectError(const std::function<void()>& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised, expected: " << message;
-    } catch (const MusicProcessorError& error) {
-        EXPECT_EQ(error.what(), message);
-    }
-}
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "musicprocessor/parameters/RealParameterProperties.h"
 #include "util/XmlUtils.h"
 
+#include "EngineTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +18,8 @@
 using namespace engine;
 
 namespace {
+
+using enginetest::readError;
 
 // A processor with the kinds of parameters a clock has: reals, an integer, a saved and an unsaved flag.
 class SettingsProcessor : public MusicProcessor {
@@ -44,15 +48,6 @@ public:
 
     std::vector<std::string> changed;
 };
-
-std::string readError(MusicProcessor& processor, const std::string& document) {
-    try {
-        processor.unserializeFromXML(XmlUtils::parseDocument(document));
-    } catch (const MusicProcessorError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 std::string writeOf(const MusicProcessor& processor) {
     return XmlUtils::writeDocument(processor.serializeToXML());

@@ -11,6 +11,8 @@
 #include "musicprocessor/parameters/StringParameterProperties.h"
 #include "util/XmlUtils.h"
 
+#include "EngineTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,27 +25,12 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string> childNames(const XmlElement& element) {
-    std::vector<std::string> names;
-    for (const XmlElement& child : element.getChildren()) {
-        names.push_back(child.getName());
-    }
-    return names;
-}
+using enginetest::childNames;
+using enginetest::readError;
 
 std::string childText(const XmlElement& element, const std::string& name) {
     const XmlElement* child = element.findChild(name);
     return child != nullptr ? child->getText() : "<missing>";
-}
-
-// Reads a document into a record and gives the error's message, or "no error".
-std::string readError(ParameterProperties& record, const std::string& document) {
-    try {
-        record.unserializeFromXML(XmlUtils::parseDocument(document));
-    } catch (const MusicProcessorError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 const std::vector<std::string> COMMON = {"type",

@@ -1,5 +1,7 @@
 #include "util/WaveFile.h"
 
+#include "EngineTestHelpers.h"
+
 #include "musicprocessor/MultiChannelAudioBuffer.h"
 #include "musicprocessor/MusicProcessorError.h"
 
@@ -17,6 +19,8 @@ using engine::WaveFile;
 
 namespace {
 
+using enginetest::failureOf;
+
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
 }
@@ -31,15 +35,6 @@ MultiChannelAudioBuffer monoOf(const std::vector<double>& values) {
     for (std::size_t i = 0; i < values.size(); ++i)
         (*buffer.channels[0])[std::uint32_t(i)].value = values[i];
     return buffer;
-}
-
-std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const MusicProcessorError& e) {
-        return e.what();
-    }
-    return "no failure";
 }
 
 } // namespace
