@@ -83,21 +83,9 @@ void MultiChannelAudioBuffer::checkAddable(const MultiChannelAudioBuffer& other)
     }
 }
 
+// A sample times 1.0 is that sample exactly, so adding is the factor-1 case of multiplyAdd.
 MultiChannelAudioBuffer& MultiChannelAudioBuffer::add(const MultiChannelAudioBuffer& other) {
-    checkAddable(other);
-    for (std::size_t k = 0; k < channels.size(); ++k) {
-        if (channels[k] == nullptr) {
-            continue;
-        }
-        Sample* cell = channels[k]->getFirst();
-        const Sample* from = other.channels[k]->getFirst();
-        for (std::uint32_t i = channels[k]->getLength(); i > 0; --i) {
-            cell->value += from->value;
-            cell = cell->next;
-            from = from->next;
-        }
-    }
-    return *this;
+    return multiplyAdd(other, 1.0);
 }
 
 MultiChannelAudioBuffer& MultiChannelAudioBuffer::multiplyAdd(const MultiChannelAudioBuffer& other,
