@@ -8,6 +8,9 @@
 #include "TackGraph.h"
 #include "assets/mp3/SoundLib.h"
 
+// Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,21 +21,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-// Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
-static std::atomic<long long> g_allocations{0};
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -83,11 +71,11 @@ void BM_Block(benchmark::State& state) {
     long long blocks = 0, allocations = 0;
     double busySeconds = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = alloccount::heapAllocations();
         const auto start = Clock::now();
         render.timer->tick();
         busySeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += g_allocations.load() - before;
+        allocations += alloccount::heapAllocations() - before;
         ++blocks;
         if (!render.graph->isRendering() || render.graph->synth.getNumberOfActiveVoices() != std::uint32_t(voices)) {
             state.PauseTiming();
@@ -121,9 +109,9 @@ void fullRender(benchmark::State& state, bool firstRender) {
         }
         const auto start = Clock::now();
         reused->graph->renderToWaveFile(performance);
-        const long long before = g_allocations.load(); // once playing: the ticks alone
+        const long long before = alloccount::heapAllocations(); // once playing: the ticks alone
         blocks += (long long)reused->timer->runUntilStopped() - 1;
-        allocations += g_allocations.load() - before;
+        allocations += alloccount::heapAllocations() - before;
         busySeconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++renders;
         audioSeconds += double(reused->graph->getWaveFile()->size() - 44) / 4 / 44100;

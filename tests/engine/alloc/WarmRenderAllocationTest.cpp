@@ -11,6 +11,8 @@
 #include "musicprocessor/processors/StereoOutputMusicProcessor.h"
 #include "util/WaveFile.h"
 
+#include "AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,40 +22,6 @@
 #include <new>
 #include <optional>
 #include <vector>
-
-namespace {
-std::atomic<long long> g_allocations{0};
-
-void* countedAllocation(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = std::size_t(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return countedAlignedAllocation(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return countedAlignedAllocation(size, alignment);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace engine;
 
@@ -123,12 +91,12 @@ struct Renderer {
         file->reserveFrames(std::size_t(std::ceil(end / BLOCK) - 1) * BLOCK);
         graph.startProcessing();
 
-        const long long before = g_allocations.load();
+        const long long before = alloccount::heapAllocations();
         for (double count = 0; count + BLOCK < end; count += BLOCK) {
             graph.process();
             file->write(*graph.getAudioInputBuffers(output));
         }
-        blockAllocations = g_allocations.load() - before;
+        blockAllocations = alloccount::heapAllocations() - before;
 
         clock.setBoolParameterValue(Clock::P_PLAYING(), false);
         graph.stopProcessing();

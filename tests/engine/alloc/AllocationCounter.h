@@ -1,0 +1,12 @@
+#pragma once
+
+// Linking the allocation_counter object library into a program replaces its operator new and delete
+// (every form, aligned ones too) with ones that count, so a test or benchmark can tell how many heap
+// allocations a piece of work made.
+
+namespace alloccount {
+
+/// How many heap allocations the program has made so far.
+long long heapAllocations();
+
+} // namespace alloccount
