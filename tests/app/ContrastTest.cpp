@@ -5,6 +5,8 @@
 
 #include "util/Environment.h"
 
+#include "ContrastRatio.h"
+
 #include <QColor>
 #include <QDirIterator>
 #include <QFile>
@@ -25,16 +27,7 @@ Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 
 namespace {
 
-double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double luminance(const QColor& c) {
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using tacktest::contrast;
 
 // `top` laid at `alpha` over `under`, as the renderer blends it (in sRGB values).
 QColor over(const QColor& top, double alpha, const QColor& under) {

@@ -14,6 +14,8 @@
 #include "views/popups/PopupLayer.h"
 #include "vo/FileWithDescription.h"
 
+#include "AppFixture.h"
+#include "ContrastRatio.h"
 #include "PopupLayerHelpers.h"
 #include "../support/QuickItems.h"
 #include "../support/SharingServer.h"
@@ -49,6 +51,7 @@ namespace {
 using testsupport::findVisibleItem;
 using testsupport::centreOf;
 using tacktest::alertMessages;
+using tacktest::advanceMs;
 
 QByteArray noteMp3(const char* name = "C#5 MF STAC.mp3") {
     QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + name);
@@ -56,14 +59,7 @@ QByteArray noteMp3(const char* name = "C#5 MF STAC.mp3") {
     return file.readAll();
 }
 
-double luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using tacktest::contrast;
 
 class LibCalloutViewTest : public ::testing::Test {
 protected:
@@ -122,7 +118,6 @@ protected:
     QString focusName() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
     void saveScreenshot(const QString& name) { testsupport::saveScreenshot(window.get(), name); }
     platform::SoundOutput& output() { return LiveSound::instance().output(); }
-    void advanceMs(double ms) { output().advance(static_cast<std::size_t>(ms * 44.1)); }
     /// Waits for a pressed row's file to be decoded off the GUI thread (its sound starts, or the load fails).
     static bool loaded(LibCalloutItemRenderer* row) {
         if (!row->isLoading())
