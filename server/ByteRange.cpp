@@ -28,11 +28,11 @@ ByteRange ByteRange::parse(std::string_view header, std::uint64_t fileSize) {
     header = trim(header);
     constexpr std::string_view UNIT = "bytes=";
     if (header.substr(0, UNIT.size()) != UNIT) return whole;
-    std::string_view spec = trim(header.substr(UNIT.size()));
-    if (spec.find(',') != std::string_view::npos) return whole;
-    auto dash = spec.find('-');
+    std::string_view rangeSet = trim(header.substr(UNIT.size()));
+    if (rangeSet.find(',') != std::string_view::npos) return whole;
+    auto dash = rangeSet.find('-');
     if (dash == std::string_view::npos) return whole;
-    std::string_view from = trim(spec.substr(0, dash)), to = trim(spec.substr(dash + 1));
+    std::string_view from = trim(rangeSet.substr(0, dash)), to = trim(rangeSet.substr(dash + 1));
 
     ByteRange out;
     out.kind = Kind::Part;
