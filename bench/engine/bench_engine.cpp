@@ -1,12 +1,14 @@
 // The engine's per-block work: buffer operations on the renderer's stereo 8192-frame block and the event
 // list operations every block makes. Each benchmark reports ns_per_frame (or ns_per_event) and
-// allocs_per_op, the heap allocations of one operation counted by the operator new below; the buffer and
+// allocs_per_op, the heap allocations of one operation counted by the operator new of the allocation counter; the buffer and
 // list operations are meant to allocate nothing.
 
 #include "musicprocessor/AudioDataEvent.h"
 #include "musicprocessor/MultiChannelAudioBuffer.h"
 #include "musicprocessor/MusicEvent.h"
 #include "musicprocessor/SortedEventList.h"
+
+#include "AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,35 +20,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -65,9 +38,9 @@ void measure(benchmark::State& state, const char* perUnitName, double unitsPerOp
     std::uint64_t allocated = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+        const long long before = alloccount::heapAllocations();
         operation();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += std::uint64_t(alloccount::heapAllocations() - before);
     }
     const double nanoseconds =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
