@@ -3,6 +3,7 @@
 #include "musicprocessor/MusicEventTypes.h"
 #include "musicprocessor/SortedEventList.h"
 #include "musicprocessor/SortedEventListError.h"
+#include "musicprocessor/graph/NoteRenderChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,20 +18,7 @@ TackGraph::TackGraph(const engine::SoundList& sounds, std::unique_ptr<IRenderTim
     : synth(sounds), _mpg(RENDER_BLOCKSIZE), _renderTimer(std::move(renderTimer)) {
     if (!_renderTimer)
         throw std::invalid_argument("TackGraph needs a render timer");
-    clock.setBoolParameterValue(Clock::P_LOOPING(), false);
-    clock.setIntegerParameterValue(Clock::P_NUMERATOR(), 4);
-    clock.setIntegerParameterValue(Clock::P_DENOMINATOR(), 4);
-    clock.setRealParameterValue(Clock::P_TEMPO(), 60);
-    sequencer.setTimeInfoProvider(&clock);
-
-    _mpg.addProcessor(clock);
-    _mpg.addProcessor(sequencer);
-    _mpg.addProcessor(output);
-    _mpg.addProcessor(synth);
-    _mpg.connect(sequencer.getEventOutputPin(0), synth.getEventInputPin(0));
-    _mpg.connect(synth.getAudioOutputPin(0), output.getAudioInputPin(0));
-    _mpg.connect(synth.getAudioOutputPin(1), output.getAudioInputPin(1));
-    _mpg.initialize();
+    engine::wireNoteRenderChain(_mpg, clock, sequencer, synth, output);
 
     _renderTimer->setTickHandler([this] { renderSlice(); });
 }

@@ -1,4 +1,5 @@
 #include "musicprocessor/graph/MusicProcessorGraph.h"
+#include "musicprocessor/graph/NoteRenderChain.h"
 
 #include "EngineTestHelpers.h"
 
@@ -199,15 +200,7 @@ TEST(MusicProcessorGraphTest, TheRenderersGraphRunsProducersFirst) {
     Sequencer sequencer;
     StereoOutputMusicProcessor output;
     SimpleSynth synth({});
-    sequencer.setTimeInfoProvider(&clock);
-    graph.addProcessor(clock);
-    graph.addProcessor(sequencer);
-    graph.addProcessor(output);
-    graph.addProcessor(synth);
-    graph.connect(sequencer.getEventOutputPin(0), synth.getEventInputPin(0));
-    graph.connect(synth.getAudioOutputPin(0), output.getAudioInputPin(0));
-    graph.connect(synth.getAudioOutputPin(1), output.getAudioInputPin(1));
-    graph.initialize();
+    wireNoteRenderChain(graph, clock, sequencer, synth, output);
     EXPECT_EQ(synth.getAudioBlockSize(), 8192);
     EXPECT_EQ(clock.getAudioSampleRate(), 44100);
     graph.process();

@@ -5,6 +5,7 @@
 #include "musicprocessor/MusicEventTypes.h"
 #include "musicprocessor/SortedEventList.h"
 #include "musicprocessor/graph/MusicProcessorGraph.h"
+#include "musicprocessor/graph/NoteRenderChain.h"
 #include "musicprocessor/processors/Clock.h"
 #include "musicprocessor/processors/Sequencer.h"
 #include "musicprocessor/processors/SimpleSynth.h"
@@ -60,19 +61,7 @@ struct Note {
 // The app's renderer graph, built and driven as it builds and drives it.
 struct Renderer {
     explicit Renderer(const SoundList& sounds) : synth(sounds) {
-        clock.setBoolParameterValue(Clock::P_LOOPING(), false);
-        clock.setIntegerParameterValue(Clock::P_NUMERATOR(), 4);
-        clock.setIntegerParameterValue(Clock::P_DENOMINATOR(), 4);
-        clock.setRealParameterValue(Clock::P_TEMPO(), 60);
-        sequencer.setTimeInfoProvider(&clock);
-        graph.addProcessor(clock);
-        graph.addProcessor(sequencer);
-        graph.addProcessor(output);
-        graph.addProcessor(synth);
-        graph.connect(sequencer.getEventOutputPin(0), synth.getEventInputPin(0));
-        graph.connect(synth.getAudioOutputPin(0), output.getAudioInputPin(0));
-        graph.connect(synth.getAudioOutputPin(1), output.getAudioInputPin(1));
-        graph.initialize();
+        wireNoteRenderChain(graph, clock, sequencer, synth, output);
     }
 
     // Renders the notes; `blockAllocations` counts the allocations made while the blocks were rendered and
