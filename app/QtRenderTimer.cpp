@@ -1,4 +1,4 @@
-#include "QtRenderTimer.h"
+#include "app/QtRenderTimer.h"
 
 namespace app {
 
@@ -12,12 +12,20 @@ QtRenderTimer::QtRenderTimer() {
     });
 }
 
-void QtRenderTimer::setTickHandler(std::function<void()> handler) { _handler = std::move(handler); }
+void QtRenderTimer::setTickHandler(std::function<void()> handler) {
+    _handler = std::move(handler);
+}
 
-void QtRenderTimer::start(std::chrono::milliseconds period) { _timer.start(period); }
+void QtRenderTimer::start(std::chrono::milliseconds period) {
+    _timer.start(period);
+}
 
-void QtRenderTimer::stop() { _timer.stop(); }
+void QtRenderTimer::stop() {
+    _timer.stop();
+}
 
-bool QtRenderTimer::isActive() const { return _timer.isActive(); }
+bool QtRenderTimer::isActive() const {
+    return _timer.isActive();
+}
 
 } // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IRenderTimer.h"
+#include "app/IRenderTimer.h"
 
 #include <QTimer>
 

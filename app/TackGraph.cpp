@@ -1,9 +1,9 @@
-#include "TackGraph.h"
+#include "app/TackGraph.h"
 
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/SortedEventList.h"
-#include "musicprocessor/SortedEventListError.h"
-#include "musicprocessor/graph/NoteRenderChain.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/SortedEventListError.h"
+#include "engine/musicprocessor/graph/NoteRenderChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,9 @@ TackGraph::TackGraph(const engine::SoundList& sounds, std::unique_ptr<IRenderTim
     _renderTimer->setTickHandler([this] { renderSlice(); });
 }
 
-TackGraph::~TackGraph() { _renderTimer->stop(); }
+TackGraph::~TackGraph() {
+    _renderTimer->stop();
+}
 
 double TackGraph::endFrameOf(const NoteSequence& performance) {
     return performance.back().offsetMs / 4000 * 4 * SAMPLE_RATE + SAMPLE_RATE * TAIL_SECONDS;
@@ -36,7 +38,8 @@ void TackGraph::renderToWaveFile(const NoteSequence& performance) {
     auto events = std::make_unique<engine::SortedEventList>();
     for (const NoteRecord& note : performance) {
         try {
-            events->pushTail(engine::MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.sampleIndex, note.volume, 0, 0));
+            events->pushTail(engine::MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.sampleIndex,
+                                                                 note.volume, 0, 0));
         } catch (const engine::SortedEventListError&) {
             throw std::invalid_argument("Cannot render a recording whose note times go backwards");
         }
@@ -86,7 +89,9 @@ void TackGraph::renderSlice() {
     }
 }
 
-std::vector<std::uint8_t>* TackGraph::getWaveFile() { return _waveFileByteArray; }
+std::vector<std::uint8_t>* TackGraph::getWaveFile() {
+    return _waveFileByteArray;
+}
 
 int TackGraph::addProgressListener(ProgressListener listener) {
     _listeners.emplace(_nextListenerId, std::move(listener));

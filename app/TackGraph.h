@@ -1,15 +1,15 @@
 #pragma once
 
-#include "IRenderTimer.h"
-#include "vo/NoteRecord.h"
+#include "app/IRenderTimer.h"
+#include "app/vo/NoteRecord.h"
 
-#include "musicprocessor/SoundList.h"
-#include "musicprocessor/graph/MusicProcessorGraph.h"
-#include "musicprocessor/processors/Clock.h"
-#include "musicprocessor/processors/Sequencer.h"
-#include "musicprocessor/processors/SimpleSynth.h"
-#include "musicprocessor/processors/StereoOutputMusicProcessor.h"
-#include "util/WaveFile.h"
+#include "engine/musicprocessor/SoundList.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
+#include "engine/musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
+#include "engine/musicprocessor/processors/StereoOutputMusicProcessor.h"
+#include "engine/util/WaveFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,7 +33,8 @@ public:
     /// A render goes on this long after the start of the last note.
     static constexpr double TAIL_SECONDS = 3;
 
-    /// Progress in frames: called after every block with done < total, and once at the end with done == total.
+    /// Progress in frames: called after every block with done < total, and once at the end with done ==
+    /// total.
     using ProgressListener = std::function<void(double done, double total)>;
 
     /// Builds the graph over `sounds` (borrowed; they must outlive this object). The timer paces renders.
@@ -48,7 +49,8 @@ public:
     void renderToWaveFile(const NoteSequence& performance);
 
     /// The finished file of the last completed render; nullptr before the first completes and while a render
-    /// runs. The bytes are this object's own (the same object on every call), valid until the next render starts.
+    /// runs. The bytes are this object's own (the same object on every call), valid until the next render
+    /// starts.
     std::vector<std::uint8_t>* getWaveFile();
 
     /// Adds a progress listener; returns an id for removeProgressListener.

@@ -1,7 +1,7 @@
-#include "TackPiano.h"
+#include "app/TackPiano.h"
 
-#include "util/RuntimeClock.h"
-#include "util/Settings.h"
+#include "app/util/RuntimeClock.h"
+#include "app/util/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,8 @@ TackPiano*& theApp() {
 // The font files as Debian installs them (fonts-crosextra-carlito, fonts-roboto), found through the
 // system's data folders; fontconfig still provides the families if a file is elsewhere.
 QString fontFile(const QString& relativePath) {
-    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("fonts/truetype/") + relativePath);
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                  QStringLiteral("fonts/truetype/") + relativePath);
 }
 } // namespace
 
@@ -48,7 +49,9 @@ TackPiano* TackPiano::create(QQmlEngine*, QJSEngine* scriptEngine) {
     return instance;
 }
 
-int TackPiano::splashMinimumMs() const { return Settings::current().splashMinimumMs; }
+int TackPiano::splashMinimumMs() const {
+    return Settings::current().splashMinimumMs;
+}
 
 double TackPiano::layoutScale() const {
 #if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
@@ -73,7 +76,8 @@ void TackPiano::loadFonts() {
         const QString file = fontFile(QString::fromLatin1(face.file));
         const int id = file.isEmpty() ? -1 : QFontDatabase::addApplicationFont(file);
         if (id < 0 && !QFontDatabase::hasFamily(face.family))
-            QTextStream(stderr) << "tackpiano: font " << face.file << " not found; texts use the default font\n";
+            QTextStream(stderr) << "tackpiano: font " << face.file
+                                << " not found; texts use the default font\n";
     }
 }
 
@@ -81,7 +85,8 @@ bool TackPiano::start() {
     loadFonts();
     _engine = std::make_unique<QQmlApplicationEngine>();
     bool failed = false;
-    QObject::connect(_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this, [&failed] { failed = true; });
+    QObject::connect(_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this,
+                     [&failed] { failed = true; });
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/Main.qml")));
     if (failed || _engine->rootObjects().isEmpty()) {
         QTextStream(stderr) << "tackpiano: the window could not be made\n";
@@ -91,10 +96,14 @@ bool TackPiano::start() {
         // The home screen is set up when the window's creation returns; report at its first frame.
         const double homeMs = RuntimeClock::instance().nowMs();
         if (auto* window = qobject_cast<QQuickWindow*>(_engine->rootObjects().first())) {
-            QObject::connect(window, &QQuickWindow::frameSwapped, this, [homeMs] {
-                QTextStream(stdout) << "startup: home " << homeMs << " frame " << RuntimeClock::instance().nowMs() << "\n";
-                QCoreApplication::exit(0);
-            }, Qt::SingleShotConnection);
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, this,
+                [homeMs] {
+                    QTextStream(stdout) << "startup: home " << homeMs << " frame "
+                                        << RuntimeClock::instance().nowMs() << "\n";
+                    QCoreApplication::exit(0);
+                },
+                Qt::SingleShotConnection);
         }
     }
     return true;

@@ -1,8 +1,9 @@
-#include "TackPianoRenderer.h"
+#include "app/TackPianoRenderer.h"
 
 namespace app {
 
-TackPianoRenderer::TackPianoRenderer(const engine::SoundList& sounds, std::unique_ptr<IRenderTimer> renderTimer)
+TackPianoRenderer::TackPianoRenderer(const engine::SoundList& sounds,
+                                     std::unique_ptr<IRenderTimer> renderTimer)
     : tackGraph(sounds, std::move(renderTimer)) {}
 
 } // namespace app

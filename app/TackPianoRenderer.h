@@ -1,10 +1,10 @@
 #pragma once
 
-#include "IRenderTimer.h"
-#include "TackGraph.h"
-#include "vo/NoteRecord.h"
+#include "app/IRenderTimer.h"
+#include "app/TackGraph.h"
+#include "app/vo/NoteRecord.h"
 
-#include "musicprocessor/SoundList.h"
+#include "engine/musicprocessor/SoundList.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,9 @@ public:
 
     /// Progress in frames (done, total), unchanged from the graph: after every block, and once with
     /// done == total when the file is finished. Returns an id for removeProgressListener.
-    int addProgressListener(ProgressListener listener) { return tackGraph.addProgressListener(std::move(listener)); }
+    int addProgressListener(ProgressListener listener) {
+        return tackGraph.addProgressListener(std::move(listener));
+    }
     void removeProgressListener(int id) { tackGraph.removeProgressListener(id); }
 
     /// Whether a render is running.

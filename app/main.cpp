@@ -1,11 +1,11 @@
-#include "TackPiano.h"
-#include "util/Environment.h"
-#include "util/RuntimeClock.h"
-#include "util/Settings.h"
+#include "app/TackPiano.h"
+#include "app/util/Environment.h"
+#include "app/util/RuntimeClock.h"
+#include "app/util/Settings.h"
 
 #include <QGuiApplication>
-#include <QStringList>
 #include <QQuickStyle>
+#include <QStringList>
 #include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
 

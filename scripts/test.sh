@@ -7,6 +7,9 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
+echo "== formatting"
+"$root/scripts/check-format.sh"
+
 echo "== engine under ASan and UBSan (build-asan/)"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_ENGINE_ONLY=ON -DTP_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"

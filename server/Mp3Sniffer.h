@@ -28,7 +28,7 @@ public:
     /// True when the file starts with an ID3v2 tag followed by an MPEG audio frame, or with an MPEG audio
     /// frame; the first frame must have a valid header and be followed by a second matching frame, an
     /// ID3v1 tag or the end of the file.
-    static bool looksLikeMp3(std::uint64_t fileSize, const ByteReader &read);
+    static bool looksLikeMp3(std::uint64_t fileSize, const ByteReader& read);
 
     /// The header at the start of `bytes`, if it is a valid one (free-format frames are not accepted).
     static std::optional<MpegFrameHeader> parseFrameHeader(std::string_view bytes);

@@ -1,4 +1,4 @@
-#include "MultipartParser.h"
+#include "server/MultipartParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +17,10 @@ std::string lower(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -38,22 +40,28 @@ std::optional<HeaderValue> parseHeaderValue(std::string_view text) {
     HeaderValue out;
     std::size_t i = 0;
     auto skipSpace = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
     };
     skipSpace();
     std::size_t start = i;
-    while (i < text.size() && text[i] != ';') ++i;
+    while (i < text.size() && text[i] != ';')
+        ++i;
     out.type = lower(trim(text.substr(start, i - start)));
-    if (out.type.empty()) return std::nullopt;
+    if (out.type.empty())
+        return std::nullopt;
     while (i < text.size()) {
         ++i; // the ';'
         skipSpace();
-        if (i == text.size()) break; // a trailing ';' is harmless
+        if (i == text.size())
+            break; // a trailing ';' is harmless
         start = i;
-        while (i < text.size() && isTokenChar(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && isTokenChar(static_cast<unsigned char>(text[i])))
+            ++i;
         std::string key = lower(text.substr(start, i - start));
         skipSpace();
-        if (key.empty() || i == text.size() || text[i] != '=') return std::nullopt;
+        if (key.empty() || i == text.size() || text[i] != '=')
+            return std::nullopt;
         ++i;
         skipSpace();
         std::string value;
@@ -71,14 +79,17 @@ std::optional<HeaderValue> parseHeaderValue(std::string_view text) {
                     value += c;
                 }
             }
-            if (!closed) return std::nullopt;
+            if (!closed)
+                return std::nullopt;
         } else {
             start = i;
-            while (i < text.size() && text[i] != ';' && text[i] != ' ' && text[i] != '\t') ++i;
+            while (i < text.size() && text[i] != ';' && text[i] != ' ' && text[i] != '\t')
+                ++i;
             value = std::string(text.substr(start, i - start));
         }
         skipSpace();
-        if (i < text.size() && text[i] != ';') return std::nullopt;
+        if (i < text.size() && text[i] != ';')
+            return std::nullopt;
         out.params.emplace(std::move(key), std::move(value)); // the first of a repeated key wins
     }
     return out;
@@ -93,17 +104,22 @@ bool isBoundaryChar(unsigned char c) {
 
 std::optional<std::string> MultipartParser::boundaryFromContentType(std::string_view contentType) {
     auto value = parseHeaderValue(contentType);
-    if (!value || value->type != "multipart/form-data") return std::nullopt;
+    if (!value || value->type != "multipart/form-data")
+        return std::nullopt;
     auto it = value->params.find("boundary");
-    if (it == value->params.end()) return std::nullopt;
-    const std::string &b = it->second;
-    if (b.empty() || b.size() > 70 || b.back() == ' ') return std::nullopt;
-    if (!std::all_of(b.begin(), b.end(), [](unsigned char c) { return isBoundaryChar(c); })) return std::nullopt;
+    if (it == value->params.end())
+        return std::nullopt;
+    const std::string& b = it->second;
+    if (b.empty() || b.size() > 70 || b.back() == ' ')
+        return std::nullopt;
+    if (!std::all_of(b.begin(), b.end(), [](unsigned char c) { return isBoundaryChar(c); }))
+        return std::nullopt;
     return b;
 }
 
 MultipartParser::MultipartParser(std::string boundary, PartBegin onBegin, PartData onData, PartEnd onEnd)
-    : MultipartParser(std::move(boundary), std::move(onBegin), std::move(onData), std::move(onEnd), Limits{}) {}
+    : MultipartParser(std::move(boundary), std::move(onBegin), std::move(onData), std::move(onEnd),
+                      Limits{}) {}
 
 MultipartParser::MultipartParser(std::string boundary, PartBegin onBegin, PartData onData, PartEnd onEnd,
                                  Limits limits)
@@ -121,23 +137,29 @@ bool MultipartParser::fail(std::string why) {
 }
 
 bool MultipartParser::feed(std::string_view data) {
-    if (_state == State::Failed) return false;
-    if (_state == State::Done) return true; // the epilogue is ignored
+    if (_state == State::Failed)
+        return false;
+    if (_state == State::Done)
+        return true; // the epilogue is ignored
     _buffer.append(data);
     for (;;) {
         bool needMore = false;
-        if (!step(needMore)) return false;
-        if (needMore || _state == State::Done) return true;
+        if (!step(needMore))
+            return false;
+        if (needMore || _state == State::Done)
+            return true;
     }
 }
 
 bool MultipartParser::finish() {
-    if (_state == State::Done) return true;
-    if (_state == State::Failed) return false;
+    if (_state == State::Done)
+        return true;
+    if (_state == State::Failed)
+        return false;
     return fail("the body ends before its closing boundary");
 }
 
-bool MultipartParser::step(bool &needMore) {
+bool MultipartParser::step(bool& needMore) {
     switch (_state) {
     case State::Preamble: {
         auto pos = _buffer.find(_delimiter);
@@ -146,12 +168,14 @@ bool MultipartParser::step(bool &needMore) {
             std::size_t keep = std::min(_buffer.size(), _delimiter.size() - 1);
             _preambleBytes += _buffer.size() - keep;
             _buffer.erase(0, _buffer.size() - keep);
-            if (_preambleBytes > _limits.maxPreambleBytes) return fail("no boundary where the body begins");
+            if (_preambleBytes > _limits.maxPreambleBytes)
+                return fail("no boundary where the body begins");
             needMore = true;
             return true;
         }
         _preambleBytes += pos;
-        if (_preambleBytes > _limits.maxPreambleBytes) return fail("no boundary where the body begins");
+        if (_preambleBytes > _limits.maxPreambleBytes)
+            return fail("no boundary where the body begins");
         _buffer.erase(0, pos + _delimiter.size());
         _state = State::AfterDelimiter;
         return true;
@@ -168,7 +192,8 @@ bool MultipartParser::step(bool &needMore) {
         }
         auto pos = _buffer.find(CRLF);
         if (pos == std::string::npos) {
-            if (_buffer.size() > 256) return fail("a boundary line does not end");
+            if (_buffer.size() > 256)
+                return fail("a boundary line does not end");
             needMore = true;
             return true;
         }
@@ -176,25 +201,31 @@ bool MultipartParser::step(bool &needMore) {
         if (!std::all_of(_buffer.begin(), _buffer.begin() + static_cast<std::ptrdiff_t>(pos),
                          [](char c) { return c == ' ' || c == '\t'; }))
             return fail("text after a boundary");
-        if (++_parts > _limits.maxParts) return fail("too many parts");
+        if (++_parts > _limits.maxParts)
+            return fail("too many parts");
         _buffer.erase(0, pos + CRLF.size());
         _state = State::Headers;
         return true;
     }
     case State::Headers: {
         auto pos = _buffer.find("\r\n\r\n");
-        if (_buffer.compare(0, 2, CRLF) == 0) return fail("a part without headers");
+        if (_buffer.compare(0, 2, CRLF) == 0)
+            return fail("a part without headers");
         if (pos == std::string::npos) {
-            if (_buffer.size() > _limits.maxHeaderBytes) return fail("a part's headers are too long");
+            if (_buffer.size() > _limits.maxHeaderBytes)
+                return fail("a part's headers are too long");
             needMore = true;
             return true;
         }
-        if (pos > _limits.maxHeaderBytes) return fail("a part's headers are too long");
+        if (pos > _limits.maxHeaderBytes)
+            return fail("a part's headers are too long");
         MultipartPartHeader header;
-        if (!parseHeaders(std::string_view(_buffer).substr(0, pos), header)) return false;
+        if (!parseHeaders(std::string_view(_buffer).substr(0, pos), header))
+            return false;
         _buffer.erase(0, pos + 4);
         _state = State::Body;
-        if (!_onBegin(header)) return fail("");
+        if (!_onBegin(header))
+            return fail("");
         return true;
     }
     case State::Body: {
@@ -203,14 +234,17 @@ bool MultipartParser::step(bool &needMore) {
             std::size_t keep = std::min(_buffer.size(), _delimiter.size() - 1);
             std::size_t ready = _buffer.size() - keep;
             if (ready > 0) {
-                if (!_onData(std::string_view(_buffer).substr(0, ready))) return fail("");
+                if (!_onData(std::string_view(_buffer).substr(0, ready)))
+                    return fail("");
                 _buffer.erase(0, ready);
             }
             needMore = true;
             return true;
         }
-        if (pos > 0 && !_onData(std::string_view(_buffer).substr(0, pos))) return fail("");
-        if (!_onEnd()) return fail("");
+        if (pos > 0 && !_onData(std::string_view(_buffer).substr(0, pos)))
+            return fail("");
+        if (!_onEnd())
+            return fail("");
         _buffer.erase(0, pos + _delimiter.size());
         _state = State::AfterDelimiter;
         return true;
@@ -222,26 +256,32 @@ bool MultipartParser::step(bool &needMore) {
     return true;
 }
 
-bool MultipartParser::parseHeaders(std::string_view block, MultipartPartHeader &out) {
+bool MultipartParser::parseHeaders(std::string_view block, MultipartPartHeader& out) {
     bool haveDisposition = false;
     while (!block.empty()) {
         auto end = block.find(CRLF);
         std::string_view line = block.substr(0, end);
         block = end == std::string_view::npos ? std::string_view{} : block.substr(end + CRLF.size());
-        if (line.empty() || line.front() == ' ' || line.front() == '\t') return fail("a malformed part header");
+        if (line.empty() || line.front() == ' ' || line.front() == '\t')
+            return fail("a malformed part header");
         auto colon = line.find(':');
-        if (colon == std::string_view::npos) return fail("a malformed part header");
+        if (colon == std::string_view::npos)
+            return fail("a malformed part header");
         std::string name = lower(line.substr(0, colon));
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return isTokenChar(c); }))
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](unsigned char c) { return isTokenChar(c); }))
             return fail("a malformed part header");
         std::string_view value = trim(line.substr(colon + 1));
         if (name == "content-disposition") {
-            if (haveDisposition) return fail("a part with two Content-Disposition headers");
+            if (haveDisposition)
+                return fail("a part with two Content-Disposition headers");
             haveDisposition = true;
             auto parsed = parseHeaderValue(value);
-            if (!parsed || parsed->type != "form-data") return fail("a part that is not form data");
+            if (!parsed || parsed->type != "form-data")
+                return fail("a part that is not form data");
             auto fieldName = parsed->params.find("name");
-            if (fieldName == parsed->params.end()) return fail("a part without a field name");
+            if (fieldName == parsed->params.end())
+                return fail("a part without a field name");
             out.name = fieldName->second;
             if (auto file = parsed->params.find("filename"); file != parsed->params.end())
                 out.filename = file->second;
@@ -249,7 +289,8 @@ bool MultipartParser::parseHeaders(std::string_view block, MultipartPartHeader &
             out.contentType = std::string(value);
         }
     }
-    if (!haveDisposition) return fail("a part without Content-Disposition");
+    if (!haveDisposition)
+        return fail("a part without Content-Disposition");
     return true;
 }
 

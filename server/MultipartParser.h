@@ -25,7 +25,7 @@ public:
         std::size_t maxPreambleBytes = 4096; ///< text before the first boundary
     };
     /// Each callback returns false to stop the parse (the caller keeps its own reason).
-    using PartBegin = std::function<bool(const MultipartPartHeader &)>;
+    using PartBegin = std::function<bool(const MultipartPartHeader&)>;
     using PartData = std::function<bool(std::string_view)>;
     using PartEnd = std::function<bool()>;
 
@@ -38,7 +38,7 @@ public:
     /// Call when the body has ended: false unless the closing boundary was seen.
     bool finish();
     /// Why the parse failed, in a few words; empty when a callback stopped it.
-    const std::string &error() const { return _error; }
+    const std::string& error() const { return _error; }
 
     /// The boundary of a "multipart/form-data" content type, quoted or not; nothing for any other type or
     /// for a boundary that is missing, empty, longer than 70 characters or made of characters it may not use.
@@ -48,8 +48,8 @@ private:
     enum class State { Preamble, AfterDelimiter, Headers, Body, Done, Failed };
 
     bool fail(std::string why);
-    bool step(bool &needMore);
-    bool parseHeaders(std::string_view block, MultipartPartHeader &out);
+    bool step(bool& needMore);
+    bool parseHeaders(std::string_view block, MultipartPartHeader& out);
 
     std::string _delimiter;
     PartBegin _onBegin;

@@ -1,4 +1,4 @@
-#include "Pages.h"
+#include "server/Pages.h"
 
 #include <ctime>
 
@@ -66,7 +66,8 @@ std::string page(std::string_view title, std::string_view body, std::string_view
         // What a messenger shows when the link is pasted.
         out += "<meta property=\"og:title\" content=\"";
         out += title;
-        out += "\">\n<meta property=\"og:type\" content=\"music.song\">\n<meta name=\"description\" content=\"";
+        out +=
+            "\">\n<meta property=\"og:type\" content=\"music.song\">\n<meta name=\"description\" content=\"";
         out += description;
         out += "\">\n<meta property=\"og:description\" content=\"";
         out += description;
@@ -74,8 +75,9 @@ std::string page(std::string_view title, std::string_view body, std::string_view
     }
     out += "<style>";
     out += STYLE;
-    out += "</style>\n</head>\n<body>\n<main class=\"card\">\n<div class=\"keys\" aria-hidden=\"true\"></div>\n"
-           "<div class=\"content\">\n<p class=\"brand\">Tack<span>Piano</span></p>\n";
+    out +=
+        "</style>\n</head>\n<body>\n<main class=\"card\">\n<div class=\"keys\" aria-hidden=\"true\"></div>\n"
+        "<div class=\"content\">\n<p class=\"brand\">Tack<span>Piano</span></p>\n";
     out += body;
     out += "</div>\n</main>\n</body>\n</html>\n";
     return out;
@@ -88,20 +90,32 @@ std::string Pages::escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
 std::string Pages::formatDate(std::int64_t msSinceEpoch) {
-    static constexpr const char *MONTHS[] = {"January", "February", "March",     "April",   "May",      "June",
-                                             "July",    "August",   "September", "October", "November", "December"};
+    static constexpr const char* MONTHS[] = {"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
     std::time_t seconds = static_cast<std::time_t>(msSinceEpoch / 1000);
     std::tm tm{};
     gmtime_r(&seconds, &tm);
@@ -114,21 +128,25 @@ std::string Pages::downloadName(std::string_view title) {
         bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
                     c == '-' || c == '_';
         out += keep ? static_cast<char>(c) : '_';
-        if (out.size() >= 80) break;
+        if (out.size() >= 80)
+            break;
     }
-    while (!out.empty() && out.front() == ' ') out.erase(0, 1);
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    while (!out.empty() && out.front() == ' ')
+        out.erase(0, 1);
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return (out.empty() ? std::string("TackPiano recording") : out) + ".mp3";
 }
 
 std::string Pages::landing() {
-    return page("TackPiano sharing",
-                "<h1>Sharing server</h1>\n"
-                "<p class=\"note\">Recordings made with TackPiano are shared from here. Each one has its own page "
-                "with a player; open the link you were sent to listen.</p>\n");
+    return page(
+        "TackPiano sharing",
+        "<h1>Sharing server</h1>\n"
+        "<p class=\"note\">Recordings made with TackPiano are shared from here. Each one has its own page "
+        "with a player; open the link you were sent to listen.</p>\n");
 }
 
-std::string Pages::share(const Recording &recording) {
+std::string Pages::share(const Recording& recording) {
     const std::string title = recording.title.empty() ? std::string("Untitled recording") : recording.title;
     const std::string media = "/media/" + recording.name + ".mp3";
     std::time_t seconds = static_cast<std::time_t>(recording.createdAtMs / 1000);
@@ -141,21 +159,24 @@ std::string Pages::share(const Recording &recording) {
     body += "<h1>" + escape(title) + "</h1>\n";
     body += "<p class=\"date\">Recorded on TackPiano &middot; <time datetime=\"" + std::string(iso) + "\">" +
             formatDate(recording.createdAtMs) + "</time></p>\n";
-    body += "<audio controls preload=\"metadata\" src=\"" + media + "\">Your browser cannot play this recording; "
+    body += "<audio controls preload=\"metadata\" src=\"" + media +
+            "\">Your browser cannot play this recording; "
             "use the download link.</audio>\n";
-    body += "<a class=\"download\" href=\"" + media + "\" download=\"" + escape(downloadName(recording.title)) +
-            "\">Download MP3</a>\n";
+    body += "<a class=\"download\" href=\"" + media + "\" download=\"" +
+            escape(downloadName(recording.title)) + "\">Download MP3</a>\n";
     body += "<p class=\"footer\">A prepared-piano performance shared from TackPiano.</p>\n";
     return page(escape(title) + " &middot; TackPiano", body,
-                "A prepared-piano performance recorded on TackPiano, " + formatDate(recording.createdAtMs) + ".");
+                "A prepared-piano performance recorded on TackPiano, " + formatDate(recording.createdAtMs) +
+                    ".");
 }
 
 std::string Pages::notFound() {
-    return page("Not found &middot; TackPiano",
-                "<h1>This recording is not here</h1>\n"
-                "<p class=\"note\">The link may be mistyped or incomplete. Ask the person who shared it to send it "
-                "again.</p>\n"
-                "<p class=\"footer\"><a class=\"download\" href=\"/\">Go to the start page</a></p>\n");
+    return page(
+        "Not found &middot; TackPiano",
+        "<h1>This recording is not here</h1>\n"
+        "<p class=\"note\">The link may be mistyped or incomplete. Ask the person who shared it to send it "
+        "again.</p>\n"
+        "<p class=\"footer\"><a class=\"download\" href=\"/\">Go to the start page</a></p>\n");
 }
 
 } // namespace server

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordingStore.h"
+#include "server/RecordingStore.h"
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@ public:
     /// The home page (also what the app's reachability check loads).
     static std::string landing();
     /// The share page of one recording, with its player and download link.
-    static std::string share(const Recording &recording);
+    static std::string share(const Recording& recording);
     /// The page for an address or a recording the server does not know.
     static std::string notFound();
 

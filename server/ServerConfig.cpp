@@ -1,4 +1,4 @@
-#include "ServerConfig.h"
+#include "server/ServerConfig.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@ namespace server {
 
 namespace {
 
-bool toNumber(const std::string &text, long min, long max, long &out) {
+bool toNumber(const std::string& text, long min, long max, long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
 }
@@ -27,8 +27,8 @@ std::string ServerConfig::usage() {
            "  --help                 this text\n";
 }
 
-std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::string> &args, std::string &message,
-                                                        bool &helpAsked) {
+std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::string>& args,
+                                                        std::string& message, bool& helpAsked) {
     ServerConfig config;
     helpAsked = false;
     bool haveData = false;
@@ -45,11 +45,12 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::s
             message = usage();
             return std::nullopt;
         }
-        static const char *const KNOWN[] = {"--data",         "--host",           "--port",
-                                            "--max-upload-mb", "--max-title-chars", "--read-timeout",
-                                            "--upload-timeout", "--threads"};
+        static const char* const KNOWN[] = {
+            "--data",         "--host",           "--port",   "--max-upload-mb", "--max-title-chars",
+            "--read-timeout", "--upload-timeout", "--threads"};
         bool known = false;
-        for (const char *k : KNOWN) known = known || key == k;
+        for (const char* k : KNOWN)
+            known = known || key == k;
         if (!known) {
             message = "tackshare: unknown option " + key + "\n" + usage();
             return std::nullopt;
@@ -62,34 +63,42 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::s
             value = args[++i];
         }
         long n = 0;
-        auto bad = [&](const std::string &range) {
+        auto bad = [&](const std::string& range) {
             message = "tackshare: " + key + " must be " + range + ", not \"" + value + "\"\n";
             return std::nullopt;
         };
         if (key == "--data") {
-            if (value.empty()) return bad("a folder");
+            if (value.empty())
+                return bad("a folder");
             config.dataDir = value;
             haveData = true;
         } else if (key == "--host") {
-            if (value.empty()) return bad("an address");
+            if (value.empty())
+                return bad("an address");
             config.host = value;
         } else if (key == "--port") {
-            if (!toNumber(value, 0, 65535, n)) return bad("a port from 0 to 65535");
+            if (!toNumber(value, 0, 65535, n))
+                return bad("a port from 0 to 65535");
             config.port = static_cast<int>(n);
         } else if (key == "--max-upload-mb") {
-            if (!toNumber(value, 1, 1024, n)) return bad("a whole number of MiB from 1 to 1024");
+            if (!toNumber(value, 1, 1024, n))
+                return bad("a whole number of MiB from 1 to 1024");
             config.maxUploadBytes = static_cast<std::size_t>(n) << 20;
         } else if (key == "--max-title-chars") {
-            if (!toNumber(value, 1, 10000, n)) return bad("a number from 1 to 10000");
+            if (!toNumber(value, 1, 10000, n))
+                return bad("a number from 1 to 10000");
             config.maxTitleChars = static_cast<std::size_t>(n);
         } else if (key == "--read-timeout") {
-            if (!toNumber(value, 1, 3600, n)) return bad("seconds from 1 to 3600");
+            if (!toNumber(value, 1, 3600, n))
+                return bad("seconds from 1 to 3600");
             config.readTimeout = std::chrono::seconds(n);
         } else if (key == "--upload-timeout") {
-            if (!toNumber(value, 1, 86400, n)) return bad("seconds from 1 to 86400");
+            if (!toNumber(value, 1, 86400, n))
+                return bad("seconds from 1 to 86400");
             config.uploadTimeout = std::chrono::seconds(n);
         } else if (key == "--threads") {
-            if (!toNumber(value, 1, 1024, n)) return bad("a number from 1 to 1024");
+            if (!toNumber(value, 1, 1024, n))
+                return bad("a number from 1 to 1024");
             config.threads = static_cast<std::size_t>(n);
         }
     }

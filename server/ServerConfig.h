@@ -12,20 +12,20 @@ namespace server {
 /// The server's settings, from its command line.
 struct ServerConfig {
     std::string host = "127.0.0.1";
-    int port = 8377;                          ///< 0 picks a free port
-    std::filesystem::path dataDir;            ///< the store's folder (required)
-    std::size_t maxUploadBytes = 20u << 20;   ///< the largest file accepted
+    int port = 8377;                        ///< 0 picks a free port
+    std::filesystem::path dataDir;          ///< the store's folder (required)
+    std::size_t maxUploadBytes = 20u << 20; ///< the largest file accepted
     /// In characters (Unicode code points). The app's recordings are named by their titles, and a file name
     /// holds at most 255 bytes with ".mp3": every title the app can save fits in 255 characters.
     std::size_t maxTitleChars = 255;
-    std::chrono::seconds readTimeout{15};     ///< how long a client may send nothing before it is dropped
-    std::chrono::seconds uploadTimeout{600};  ///< how long one upload may take in all
-    std::size_t threads = 0;                  ///< request threads; 0 picks from the number of cores
+    std::chrono::seconds readTimeout{15};    ///< how long a client may send nothing before it is dropped
+    std::chrono::seconds uploadTimeout{600}; ///< how long one upload may take in all
+    std::size_t threads = 0;                 ///< request threads; 0 picks from the number of cores
 
     /// Reads the command line. Returns the settings, or nothing after writing the reason (or the help
     /// text) to `message`; `helpAsked` tells which.
-    static std::optional<ServerConfig> fromArguments(const std::vector<std::string> &args, std::string &message,
-                                                     bool &helpAsked);
+    static std::optional<ServerConfig> fromArguments(const std::vector<std::string>& args,
+                                                     std::string& message, bool& helpAsked);
     /// The command line help.
     static std::string usage();
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordingStore.h"
-#include "ServerConfig.h"
+#include "server/RecordingStore.h"
+#include "server/ServerConfig.h"
 
 #include <memory>
 #include <mutex>
@@ -25,7 +25,7 @@ public:
     static constexpr std::string_view UPLOAD_PATH = "/dorovizeZirud/tackupload.cfm";
     static constexpr std::string_view SHARE_PATH = "/dorovizeZirud/tpShare.cfm";
 
-    ShareServer(ServerConfig config, RecordingStore &store);
+    ShareServer(ServerConfig config, RecordingStore& store);
     ~ShareServer();
 
     /// Binds the listening socket; returns the port (useful with port 0). Throws std::runtime_error.
@@ -41,13 +41,14 @@ public:
     static std::optional<std::string> titleProblem(std::string_view title, std::size_t maxChars);
 
 private:
-    void handleUpload(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
-    void handleShare(const httplib::Request &req, httplib::Response &res);
-    void handleMedia(const httplib::Request &req, httplib::Response &res);
-    void log(const httplib::Request &req, const httplib::Response &res);
+    void handleUpload(const httplib::Request& req, httplib::Response& res,
+                      const httplib::ContentReader& reader);
+    void handleShare(const httplib::Request& req, httplib::Response& res);
+    void handleMedia(const httplib::Request& req, httplib::Response& res);
+    void log(const httplib::Request& req, const httplib::Response& res);
 
     ServerConfig _config;
-    RecordingStore &_store;
+    RecordingStore& _store;
     std::unique_ptr<HttpServer> _http;
     std::mutex _logMutex;
 };

@@ -1,7 +1,7 @@
 // tackshare: the TackPiano sharing server.
-#include "RecordingStore.h"
-#include "ServerConfig.h"
-#include "ShareServer.h"
+#include "server/RecordingStore.h"
+#include "server/ServerConfig.h"
+#include "server/ShareServer.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <pthread.h>
 #include <thread>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string message;
     bool helpAsked = false;
@@ -34,8 +34,8 @@ int main(int argc, char **argv) {
         server::ShareServer http(*config, store);
         const int port = http.bind();
         const bool v6 = config->host.find(':') != std::string::npos;
-        std::printf("tackshare: listening on http://%s%s%s:%d/ (data in %s)\n", v6 ? "[" : "", config->host.c_str(),
-                    v6 ? "]" : "", port, config->dataDir.c_str());
+        std::printf("tackshare: listening on http://%s%s%s:%d/ (data in %s)\n", v6 ? "[" : "",
+                    config->host.c_str(), v6 ? "]" : "", port, config->dataDir.c_str());
         std::fflush(stdout);
 
         std::atomic<bool> served{false};
@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
         stopper.join();
         std::printf("tackshare: stopped\n");
         return 0;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "components/ImageButton.h"
+#include "app/components/ImageButton.h"
 
 namespace app {
 
@@ -44,7 +44,9 @@ void ImageButton::release(bool inside) {
         emit clicked();
 }
 
-void ImageButton::leave() { showSelected(false); }
+void ImageButton::leave() {
+    showSelected(false);
+}
 
 void ImageButton::activate() {
     press();

@@ -1,8 +1,8 @@
-#include "components/SoundItemRenderer.h"
+#include "app/components/SoundItemRenderer.h"
 
-#include "assets/images/icons/Icons.h"
-#include "util/LiveSound.h"
-#include "vo/SoundVo.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/util/LiveSound.h"
+#include "app/vo/SoundVo.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,9 +21,13 @@ void SoundItemRenderer::setData(SoundVo* entry) {
     setDebugInfo(QStringLiteral("loaded"));
 }
 
-QObject* SoundItemRenderer::soundVoObject() const { return _soundVo; }
+QObject* SoundItemRenderer::soundVoObject() const {
+    return _soundVo;
+}
 
-QString SoundItemRenderer::noteName() const { return _soundVo != nullptr ? _soundVo->name() : QString(); }
+QString SoundItemRenderer::noteName() const {
+    return _soundVo != nullptr ? _soundVo->name() : QString();
+}
 
 void SoundItemRenderer::setFontSize(int size) {
     if (size == _fontSize)

@@ -1,4 +1,4 @@
-#include "components/ToggleImageButton.h"
+#include "app/components/ToggleImageButton.h"
 
 namespace app {
 

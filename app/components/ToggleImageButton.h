@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/ImageButton.h"
+#include "app/components/ImageButton.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "events/EventDispatcher.h"
+#include "app/events/EventDispatcher.h"
 
 #include <QPointer>
 
@@ -13,7 +13,8 @@ EventDispatcher::ListenerId EventDispatcher::addEventListener(const QString& typ
 }
 
 bool EventDispatcher::removeEventListener(ListenerId id) {
-    const auto it = std::find_if(_listeners.begin(), _listeners.end(), [id](const Entry& e) { return e.id == id; });
+    const auto it =
+        std::find_if(_listeners.begin(), _listeners.end(), [id](const Entry& e) { return e.id == id; });
     if (it == _listeners.end())
         return false;
     _listeners.erase(it);
@@ -34,7 +35,8 @@ void EventDispatcher::dispatchEvent(const Event& event) {
     for (const ListenerId id : due) {
         if (!alive)
             return;
-        const auto it = std::find_if(_listeners.begin(), _listeners.end(), [id](const Entry& e) { return e.id == id; });
+        const auto it =
+            std::find_if(_listeners.begin(), _listeners.end(), [id](const Entry& e) { return e.id == id; });
         if (it == _listeners.end())
             continue;
         Listener listener = it->listener; // the listener may remove itself while it runs

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/Event.h"
+#include "app/events/Event.h"
 
 #include <QObject>
 #include <QString>

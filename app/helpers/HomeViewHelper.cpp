@@ -1,27 +1,27 @@
-#include "helpers/HomeViewHelper.h"
+#include "app/helpers/HomeViewHelper.h"
 
-#include "QtRenderTimer.h"
-#include "TackPianoRenderer.h"
-#include "assets/images/icons/Icons.h"
-#include "events/FileUploadedEvent.h"
-#include "util/Alert.h"
-#include "util/Environment.h"
-#include "util/FileUpload.h"
-#include "util/LiveSound.h"
-#include "util/Settings.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/QtRenderTimer.h"
+#include "app/TackPianoRenderer.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/events/FileUploadedEvent.h"
+#include "app/util/Alert.h"
+#include "app/util/Environment.h"
+#include "app/util/FileUpload.h"
+#include "app/util/LiveSound.h"
+#include "app/util/Settings.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
+#include "app/views/popups/SaveRecordingPopup.h"
 
-#include "browser/Browser.h"
-#include "encoding/Mp3Encoder.h"
-#include "files/DocumentsDirectory.h"
-#include "network/ReachabilityCheck.h"
+#include "platform/browser/Browser.h"
+#include "platform/encoding/Mp3Encoder.h"
+#include "platform/files/DocumentsDirectory.h"
+#include "platform/network/ReachabilityCheck.h"
 
+#include "app/util/RuntimeClock.h"
+#include "app/views/TackPianoHomeView.h"
+#include "app/vo/SoundVo.h"
 #include <QFileInfo>
-#include "util/RuntimeClock.h"
-#include "views/TackPianoHomeView.h"
-#include "vo/SoundVo.h"
 
 namespace app {
 
@@ -78,8 +78,12 @@ void HomeViewHelper::itemCallback(const SoundVo& entry, double volume) {
 
 // ---- Recording controller ----------------------------------------------------------------------------
 
-SaveRecordingPopup* HomeViewHelper::saveView() const { return _saveView.data(); }
-ProgressDisplayPopup* HomeViewHelper::popup() const { return _popup.data(); }
+SaveRecordingPopup* HomeViewHelper::saveView() const {
+    return _saveView.data();
+}
+ProgressDisplayPopup* HomeViewHelper::popup() const {
+    return _popup.data();
+}
 
 QString HomeViewHelper::documentsPath() const {
     if (!_documentsPath.isEmpty())
@@ -89,7 +93,9 @@ QString HomeViewHelper::documentsPath() const {
     return platform::DocumentsDirectory::defaultPath();
 }
 
-QUrl HomeViewHelper::serverUrl() const { return _serverUrl.isValid() ? _serverUrl : Settings::current().serverUrl; }
+QUrl HomeViewHelper::serverUrl() const {
+    return _serverUrl.isValid() ? _serverUrl : Settings::current().serverUrl;
+}
 
 QUrl HomeViewHelper::homePageUrl() const {
     QUrl url = serverUrl();
@@ -124,7 +130,8 @@ void HomeViewHelper::removeProgress() {
 }
 
 bool HomeViewHelper::isSaving() const {
-    return (_mp3Encoder && _mp3Encoder->isRunning()) || (_renderer && _renderListener != 0 && !renderForPreview);
+    return (_mp3Encoder && _mp3Encoder->isRunning()) ||
+           (_renderer && _renderListener != 0 && !renderForPreview);
 }
 
 bool HomeViewHelper::checkName(const QString& name, const QString& format) {
@@ -140,17 +147,19 @@ void HomeViewHelper::openSaveDialog() {
     platform::SoundOutput& output = _previewOutput ? *_previewOutput : LiveSound::instance().output();
     _saveView = new SaveRecordingPopup(output, {Environment::isTablet(), Environment::getOS()}, this);
     _saveViewListeners = {
-        _saveView->addEventListener(SaveRecordingPopup::RENDER_REQUEST, [this](const Event&) {
-            renderForPreview = true;
-            render();
-        }),
+        _saveView->addEventListener(SaveRecordingPopup::RENDER_REQUEST,
+                                    [this](const Event&) {
+                                        renderForPreview = true;
+                                        render();
+                                    }),
         _saveView->addEventListener(SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
                                     [this](const Event&) { onCloseSaveRecordingView(); }),
-        _saveView->addEventListener(SaveEvent::SAVE_FILE,
-                                    [this](const Event& e) { onSaveRecording(static_cast<const SaveEvent&>(e)); }),
-        _saveView->addEventListener(SaveEvent::SAVE_AND_SHARE, [this](const Event& e) {
-            onSaveAndShareRecording(static_cast<const SaveEvent&>(e));
-        }),
+        _saveView->addEventListener(
+            SaveEvent::SAVE_FILE,
+            [this](const Event& e) { onSaveRecording(static_cast<const SaveEvent&>(e)); }),
+        _saveView->addEventListener(
+            SaveEvent::SAVE_AND_SHARE,
+            [this](const Event& e) { onSaveAndShareRecording(static_cast<const SaveEvent&>(e)); }),
     };
     PopupLayer::instance().addPopup(_saveView, _view, true);
     emit saveDialogRequested();
@@ -189,7 +198,8 @@ void HomeViewHelper::onRenderProgress(double done, double total) {
         return;
     }
     const std::vector<std::uint8_t>* bytes = _renderer->getWaveFile();
-    wav = bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()))
+    wav = bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                             static_cast<qsizetype>(bytes->size()))
                 : QByteArray();
     removeProgress();
     _renderer->removeProgressListener(_renderListener);
@@ -257,7 +267,8 @@ void HomeViewHelper::onEncodeComplete() {
     const QByteArray mp3 = _mp3Encoder->result();
     // The encoder is dropped after this notification has returned.
     _mp3Encoder.release()->deleteLater();
-    const PendingWrite write = _conversion.value_or(PendingWrite{_fileName, _fileFormat, doSharing, _saveView});
+    const PendingWrite write =
+        _conversion.value_or(PendingWrite{_fileName, _fileFormat, doSharing, _saveView});
     _conversion.reset();
     writeFile(mp3, write);
 }

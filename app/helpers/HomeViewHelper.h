@@ -1,9 +1,9 @@
 #pragma once
 
-#include "musicprocessor/SoundList.h"
-#include "vo/NoteRecord.h"
+#include "app/vo/NoteRecord.h"
+#include "engine/musicprocessor/SoundList.h"
 
-#include "events/SaveEvent.h"
+#include "app/events/SaveEvent.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,7 +22,7 @@ namespace platform {
 class Mp3Encoder;
 class ReachabilityCheck;
 class SoundOutput;
-}
+} // namespace platform
 
 namespace app {
 
@@ -49,7 +49,8 @@ class HomeViewHelper : public QObject {
 public:
     /// `view` is borrowed (it owns this controller) and may be null in tests; `clock` defaults to the
     /// runtime's millisecond clock and is borrowed.
-    explicit HomeViewHelper(TackPianoHomeView* view, IMillisecondClock* clock = nullptr, QObject* parent = nullptr);
+    explicit HomeViewHelper(TackPianoHomeView* view, IMillisecondClock* clock = nullptr,
+                            QObject* parent = nullptr);
     ~HomeViewHelper() override;
 
     /// Called for every click on the record button: starts a recording, or stops the current one and, when
@@ -84,7 +85,8 @@ public:
     static inline const QString RENDERING = QStringLiteral("Rendering");
     static inline const QString CONVERTING = QStringLiteral("Converting to mp3");
     static inline const QString CHECKING = QStringLiteral("Checking the connection");
-    static inline const QString NO_CONNECTION = QStringLiteral("An internet connection is required in order to share.");
+    static inline const QString NO_CONNECTION =
+        QStringLiteral("An internet connection is required in order to share.");
     /// The library's share of a file named just ".mp3" (listed with an empty name) or blanks and ".mp3".
     static inline const QString UNNAMED_RECORDING =
         QStringLiteral("This recording has no name, so it cannot be shared. Give its file a name first.");

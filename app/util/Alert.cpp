@@ -1,7 +1,7 @@
-#include "util/Alert.h"
+#include "app/util/Alert.h"
 
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include "util/Environment.h"
+#include "app/util/Environment.h"
 
-#include "util/Settings.h"
+#include "app/util/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,9 +31,13 @@ QString Environment::platformText() {
     return QSysInfo::productType().toUpper() + QLatin1Char(' ') + QSysInfo::productVersion();
 }
 
-QString Environment::getOS() { return osFromPlatformText(platformText()); }
+QString Environment::getOS() {
+    return osFromPlatformText(platformText());
+}
 
-void Environment::fixTablet(bool tablet) { fixedTablet() = tablet; }
+void Environment::fixTablet(bool tablet) {
+    fixedTablet() = tablet;
+}
 
 bool Environment::isTablet() {
     std::optional<bool>& tablet = fixedTablet();

@@ -34,7 +34,9 @@ public:
     /// The platform text of this runtime, such as "ANDROID 13" or "DEBIAN 12".
     static QString platformText();
     /// The resolution rule: a side over 1000 physical pixels makes a tablet.
-    static bool isTabletResolution(int widthPixels, int heightPixels) { return widthPixels > 1000 || heightPixels > 1000; }
+    static bool isTabletResolution(int widthPixels, int heightPixels) {
+        return widthPixels > 1000 || heightPixels > 1000;
+    }
     /// Fixes the tablet answer for the run (main() and tests, before any view asks).
     static void fixTablet(bool tablet);
 };

@@ -1,18 +1,19 @@
-#include "util/FileUpload.h"
+#include "app/util/FileUpload.h"
 
-#include "events/FileUploadedEvent.h"
-#include "util/Alert.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
+#include "app/events/FileUploadedEvent.h"
+#include "app/util/Alert.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
 
-#include "network/MultipartUpload.h"
+#include "platform/network/MultipartUpload.h"
 
 #include <QFileInfo>
 
 namespace app {
 
 FileUpload::FileUpload(QUrl serverUrl, QNetworkAccessManager* network, QObject* parent)
-    : EventDispatcher(parent), _serverUrl(std::move(serverUrl)), _transfer(new platform::MultipartUpload(network, this)) {
+    : EventDispatcher(parent), _serverUrl(std::move(serverUrl)),
+      _transfer(new platform::MultipartUpload(network, this)) {
     connect(_transfer, &platform::MultipartUpload::opened, this, &FileUpload::onOpened);
     connect(_transfer, &platform::MultipartUpload::progress, this, &FileUpload::onProgress);
     connect(_transfer, &platform::MultipartUpload::completed, this, &FileUpload::onCompleted);
@@ -20,7 +21,9 @@ FileUpload::FileUpload(QUrl serverUrl, QNetworkAccessManager* network, QObject* 
     connect(_transfer, &platform::MultipartUpload::ioError, this, &FileUpload::onIoError);
 }
 
-FileUpload::~FileUpload() { removePopup(); }
+FileUpload::~FileUpload() {
+    removePopup();
+}
 
 QUrl FileUpload::uploadUrl() const {
     QUrl url = _serverUrl;
@@ -42,7 +45,8 @@ void FileUpload::init(ProgressDisplayPopup* progressDisplay, QObject* view, cons
     _view = view;
     _filePath = filePath;
     _fileName = fileName;
-    _transfer->start(uploadUrl(), {{QStringLiteral("title"), fileName}}, filePath, QFileInfo(filePath).fileName());
+    _transfer->start(uploadUrl(), {{QStringLiteral("title"), fileName}}, filePath,
+                     QFileInfo(filePath).fileName());
 }
 
 void FileUpload::removePopup() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/EventDispatcher.h"
+#include "app/events/EventDispatcher.h"
 
 #include <QPointer>
 #include <QString>
@@ -35,7 +35,8 @@ public:
 
     /// Opens `progressDisplay` (taken over) over `view` and starts sending the file at `filePath`, with
     /// `fileName` (the user's name, without extension) as its title. Called once; later calls do nothing.
-    void init(ProgressDisplayPopup* progressDisplay, QObject* view, const QString& filePath, const QString& fileName);
+    void init(ProgressDisplayPopup* progressDisplay, QObject* view, const QString& filePath,
+              const QString& fileName);
     /// Stops the transfer, sets the popup's action to "Upload cancelled" and removes it.
     void cancelUpload();
 

@@ -1,8 +1,8 @@
-#include "util/LiveSound.h"
+#include "app/util/LiveSound.h"
 
-#include "mp3/Mp3Sound.h"
-#include "util/Settings.h"
-#include "vo/SoundVo.h"
+#include "app/util/Settings.h"
+#include "app/vo/SoundVo.h"
+#include "platform/mp3/Mp3Sound.h"
 
 #include <QCoreApplication>
 
@@ -26,11 +26,13 @@ platform::SoundOutput::Backend backendOf(Settings::Audio audio) {
 }
 } // namespace
 
-LiveSound::LiveSound(platform::SoundOutput::Backend backend, QObject* parent) : QObject(parent), _output(backend) {}
+LiveSound::LiveSound(platform::SoundOutput::Backend backend, QObject* parent)
+    : QObject(parent), _output(backend) {}
 
 LiveSound& LiveSound::instance() {
     // Owned by the application object, so the audio thread ends before Qt does.
-    static LiveSound* live = new LiveSound(backendOf(Settings::current().audio), QCoreApplication::instance());
+    static LiveSound* live =
+        new LiveSound(backendOf(Settings::current().audio), QCoreApplication::instance());
     return *live;
 }
 

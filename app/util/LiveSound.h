@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/PcmBuffer.h"
-#include "audio/SoundOutput.h"
+#include "platform/audio/PcmBuffer.h"
+#include "platform/audio/SoundOutput.h"
 
 #include <QList>
 #include <QObject>

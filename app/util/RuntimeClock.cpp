@@ -1,4 +1,4 @@
-#include "util/RuntimeClock.h"
+#include "app/util/RuntimeClock.h"
 
 #include <QElapsedTimer>
 
@@ -15,7 +15,9 @@ const QElapsedTimer& startTimer() {
 }
 } // namespace
 
-double RuntimeClock::nowMs() const { return static_cast<double>(startTimer().elapsed()); }
+double RuntimeClock::nowMs() const {
+    return static_cast<double>(startTimer().elapsed());
+}
 
 RuntimeClock& RuntimeClock::instance() {
     static RuntimeClock clock;

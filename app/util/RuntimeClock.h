@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/IMillisecondClock.h"
+#include "app/util/IMillisecondClock.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "util/Settings.h"
+#include "app/util/Settings.h"
 
 #include <QDir>
 
@@ -33,11 +33,12 @@ std::optional<QString> Settings::parse(const QStringList& arguments, Settings& s
         };
         if (option.startsWith(QLatin1Char('-')) && !option.startsWith(QLatin1String("--"))) {
             // Qt's own options (-platform offscreen, -style Basic, ...) are Qt's to read.
-            static const QStringList withValue{QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"),
-                                               QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
-                                               QStringLiteral("-style"), QStringLiteral("-display"),
-                                               QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowtitle"),
-                                               QStringLiteral("-qwindowicon"), QStringLiteral("-geometry")};
+            static const QStringList withValue{
+                QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+                QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+                QStringLiteral("-style"),           QStringLiteral("-display"),
+                QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowtitle"),
+                QStringLiteral("-qwindowicon"),     QStringLiteral("-geometry")};
             if (withValue.contains(option))
                 ++i;
             continue;
@@ -58,7 +59,8 @@ std::optional<QString> Settings::parse(const QStringList& arguments, Settings& s
         } else if (option == QLatin1String("--server")) {
             const auto text = value();
             const QUrl url(text.value_or(QString()), QUrl::StrictMode);
-            if (!text || !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+            if (!text || !url.isValid() ||
+                (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
                 url.host().isEmpty())
                 return QStringLiteral("--server takes an http:// or https:// address");
             parsed.serverUrl = url;

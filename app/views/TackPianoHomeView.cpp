@@ -1,16 +1,16 @@
-#include "views/TackPianoHomeView.h"
+#include "app/views/TackPianoHomeView.h"
 
-#include "assets/images/icons/Icons.h"
-#include "assets/mp3/SoundLib.h"
-#include "components/SoundItemRenderer.h"
-#include "events/SaveEvent.h"
-#include "helpers/HomeViewHelper.h"
-#include "mp3/Mp3Sound.h"
-#include "util/Environment.h"
-#include "util/LiveSound.h"
-#include "views/popups/LibCallout.h"
-#include "views/popups/PopupLayer.h"
-#include "vo/SoundVo.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "app/components/SoundItemRenderer.h"
+#include "app/events/SaveEvent.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/Environment.h"
+#include "app/util/LiveSound.h"
+#include "app/views/popups/LibCallout.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/vo/SoundVo.h"
+#include "platform/mp3/Mp3Sound.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -44,21 +44,29 @@ constexpr std::array<std::array<int, PHONE_COLS>, PHONE_ROWS> PHONE_KEYS{{
 // Shifted digits arrive as their symbols; they play the same cell as the digit.
 int unshifted(int key) {
     switch (key) {
-    case Qt::Key_Exclam: return Qt::Key_1;
-    case Qt::Key_At: return Qt::Key_2;
-    case Qt::Key_NumberSign: return Qt::Key_3;
-    case Qt::Key_Dollar: return Qt::Key_4;
-    case Qt::Key_Percent: return Qt::Key_5;
-    case Qt::Key_AsciiCircum: return Qt::Key_6;
-    default: return key;
+    case Qt::Key_Exclam:
+        return Qt::Key_1;
+    case Qt::Key_At:
+        return Qt::Key_2;
+    case Qt::Key_NumberSign:
+        return Qt::Key_3;
+    case Qt::Key_Dollar:
+        return Qt::Key_4;
+    case Qt::Key_Percent:
+        return Qt::Key_5;
+    case Qt::Key_AsciiCircum:
+        return Qt::Key_6;
+    default:
+        return key;
     }
 }
 
 } // namespace
 
 TackPianoHomeView::TackPianoHomeView(QQuickItem* parent)
-    : QQuickItem(parent), _topBackgroundImage(Icons::topBackground()), _shuffleButtonImage(Icons::shuffleIcon()),
-      _recordButtonImage(Icons::recordIcon()), _libButtonImage(Icons::libIcon()),
+    : QQuickItem(parent), _topBackgroundImage(Icons::topBackground()),
+      _shuffleButtonImage(Icons::shuffleIcon()), _recordButtonImage(Icons::recordIcon()),
+      _libButtonImage(Icons::libIcon()),
       _random([] { return QRandomGenerator::global()->generateDouble(); }) {
     connect(this, &QQuickItem::stateChanged, this, &TackPianoHomeView::normalStateChanged);
 }
@@ -94,7 +102,8 @@ void TackPianoHomeView::init() {
             tile->setData(entry);
             tile->setFontSize(_tileFontSize);
             tile->setParentView(this);
-            tile->setCallback([helper = _helper](const SoundVo& vo, double volume) { helper->itemCallback(vo, volume); });
+            tile->setCallback(
+                [helper = _helper](const SoundVo& vo, double volume) { helper->itemCallback(vo, volume); });
             // The sample player reads each recording once, front to back, through this decoder.
             _decoders.push_back(entry->soundAsset()->openDecoder());
             _helper->sounds.emplace_back(static_cast<std::int32_t>(entry->index()), _decoders.back().get());
@@ -112,7 +121,8 @@ void TackPianoHomeView::init() {
     applyResizeRule();
 }
 
-QList<int> TackPianoHomeView::randomArraySort(const QList<int>& order, const std::function<double()>& random) {
+QList<int> TackPianoHomeView::randomArraySort(const QList<int>& order,
+                                              const std::function<double()>& random) {
     QList<int> copy = order;
     const auto n = copy.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -158,16 +168,22 @@ void TackPianoHomeView::infoButtonClicked() {
     setState(isNormalState() ? QStringLiteral("info") : QStringLiteral("normal"));
 }
 
-void TackPianoHomeView::topBackgroundClicked() { setState(QStringLiteral("normal")); }
+void TackPianoHomeView::topBackgroundClicked() {
+    setState(QStringLiteral("normal"));
+}
 
-void TackPianoHomeView::onCloseInfo() { setState(QStringLiteral("normal")); }
+void TackPianoHomeView::onCloseInfo() {
+    setState(QStringLiteral("normal"));
+}
 
 void TackPianoHomeView::shuffleButtonPressed() {
     if (isNormalState())
         setShuffleButtonImage(Icons::shuffleIconOrange());
 }
 
-void TackPianoHomeView::shuffleButtonReleased() { setShuffleButtonImage(Icons::shuffleIcon()); }
+void TackPianoHomeView::shuffleButtonReleased() {
+    setShuffleButtonImage(Icons::shuffleIcon());
+}
 
 void TackPianoHomeView::shuffleButtonClicked() {
     if (isNormalState())
@@ -193,16 +209,21 @@ void TackPianoHomeView::libButtonPressed() {
     openLibraryCallout();
 }
 
-void TackPianoHomeView::libButtonReleased() { setLibButtonImage(Icons::libIcon()); }
+void TackPianoHomeView::libButtonReleased() {
+    setLibButtonImage(Icons::libIcon());
+}
 
 void TackPianoHomeView::openLibraryCallout() {
     if (_callout)
         return;
-    _callout = new LibCallout(LiveSound::instance().output(), _helper ? _helper->documentsPath() : QString(), this);
+    _callout =
+        new LibCallout(LiveSound::instance().output(), _helper ? _helper->documentsPath() : QString(), this);
     _callout->setHomeView(this);
-    _calloutSaveListener = _callout->addEventListener(
-        SaveEvent::SAVE_AND_SHARE, [this](const Event& event) { onSaveFromCallout(static_cast<const SaveEvent&>(event)); });
-    _calloutCloseListener = _callout->addEventListener(LibCallout::CLOSE_LIB, [this](const Event& event) { onCalloutClose(event); });
+    _calloutSaveListener = _callout->addEventListener(SaveEvent::SAVE_AND_SHARE, [this](const Event& event) {
+        onSaveFromCallout(static_cast<const SaveEvent&>(event));
+    });
+    _calloutCloseListener = _callout->addEventListener(LibCallout::CLOSE_LIB,
+                                                       [this](const Event& event) { onCalloutClose(event); });
     PopupLayer::instance().addPopup(_callout, this, true);
     emit libraryCalloutRequested();
 }
@@ -354,7 +375,8 @@ int TackPianoHomeView::cellForKey(int key) const {
 QString TackPianoHomeView::keyLabelForCell(int cell) const {
     if (_cols == 0 || cell < 0 || cell >= _gridTotalCount)
         return {};
-    const int key = _isTablet ? TABLET_KEYS[cell / _cols][cell % _cols] : PHONE_KEYS[cell / _cols][cell % _cols];
+    const int key =
+        _isTablet ? TABLET_KEYS[cell / _cols][cell % _cols] : PHONE_KEYS[cell / _cols][cell % _cols];
     if (key >= Qt::Key_F1 && key <= Qt::Key_F6)
         return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
     return QString(QChar(key));
@@ -372,7 +394,9 @@ bool TackPianoHomeView::keyPressed(int key, int modifiers) {
         return true; // auto-repeat
     _keyCells[baseKey] = cell;
     // A point inside the zone: the top, middle or bottom of the tile.
-    const double fraction = (modifiers & Qt::ControlModifier) != 0 ? 0.8 : (modifiers & Qt::ShiftModifier) != 0 ? 0.5 : 0.1;
+    const double fraction = (modifiers & Qt::ControlModifier) != 0 ? 0.8
+                            : (modifiers & Qt::ShiftModifier) != 0 ? 0.5
+                                                                   : 0.1;
     const double cellHeight = _gridHeight > 0 ? _gridHeight / _rows : 1.0;
     _grid[cell]->press(fraction * cellHeight, cellHeight);
     return true;

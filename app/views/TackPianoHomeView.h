@@ -1,6 +1,6 @@
 #pragma once
 
-#include "events/EventDispatcher.h"
+#include "app/events/EventDispatcher.h"
 
 #include <QList>
 #include <QQuickItem>

@@ -1,15 +1,18 @@
-#include "vo/FileWithDescription.h"
+#include "app/vo/FileWithDescription.h"
 
 namespace app {
 
 namespace {
 constexpr qint64 KILOBYTE = 1024;
 
-qint64 divideRoundingUp(qint64 value, qint64 by) { return (value + by - 1) / by; }
+qint64 divideRoundingUp(qint64 value, qint64 by) {
+    return (value + by - 1) / by;
+}
 } // namespace
 
 FileWithDescription::FileWithDescription(const QFileInfo& info, QObject* parent)
-    : QObject(parent), _file(info.absoluteFilePath()), _name(info.fileName().chopped(std::min<qsizetype>(4, info.fileName().size()))),
+    : QObject(parent), _file(info.absoluteFilePath()),
+      _name(info.fileName().chopped(std::min<qsizetype>(4, info.fileName().size()))),
       _fileSize(sizeText(info.size(), numberFormatter())), _fileDate(dateText(creationTime(info))) {}
 
 const QLocale& FileWithDescription::numberFormatter() {

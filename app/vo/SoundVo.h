@@ -23,8 +23,8 @@ class SoundVo : public QObject {
 
 public:
     /// `soundAsset` is borrowed: the catalogue that owns it outlives its entries.
-    SoundVo(std::uint32_t index, platform::Mp3Sound* soundAsset, std::int32_t octave, std::int32_t noteInOctave,
-            QString name, QString imageName, QObject* parent = nullptr);
+    SoundVo(std::uint32_t index, platform::Mp3Sound* soundAsset, std::int32_t octave,
+            std::int32_t noteInOctave, QString name, QString imageName, QObject* parent = nullptr);
 
     /// The note's recording. It is the platform sound the sample player streams (put it in a SoundList); for
     /// anything else use its openDecoder() or decodeAll().

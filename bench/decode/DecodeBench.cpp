@@ -5,13 +5,13 @@
 //  - BM_DecodeRender_Whole and BM_DecodeRender_Requests: the same two for a 60-second MP3 made here: the
 //    seeded 240-note performance rendered by the app's renderer and encoded by the app's MP3 encoder.
 // A first render decodes every note it plays in those requests; later renders find them decoded.
-#include "SeededRender.h"
+#include "bench/support/SeededRender.h"
 
-#include "assets/mp3/SoundLib.h"
+#include "app/assets/mp3/SoundLib.h"
 
-#include "encoding/Mp3Encoder.h"
-#include "mp3/Mp3Decoder.h"
-#include "musicprocessor/BufferingSoundWrapped.h"
+#include "engine/musicprocessor/BufferingSoundWrapped.h"
+#include "platform/encoding/Mp3Encoder.h"
+#include "platform/mp3/Mp3Decoder.h"
 
 #include <QByteArray>
 
@@ -29,7 +29,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double RATE = 44100;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 const std::vector<QByteArray>& noteMp3s() {
     static const std::vector<QByteArray> notes = [] {
@@ -56,9 +58,9 @@ const QByteArray& renderMp3() {
 }
 
 struct Totals {
-    double busy = 0;      // seconds spent decoding
-    double frames = 0;    // frames decoded
-    double longest = 0;   // the longest request, in seconds
+    double busy = 0;    // seconds spent decoding
+    double frames = 0;  // frames decoded
+    double longest = 0; // the longest request, in seconds
     long long requests = 0;
 };
 
@@ -121,10 +123,18 @@ void decodeInRequests(benchmark::State& state, const std::vector<QByteArray>& fi
     report(state, t, files.size(), true);
 }
 
-void BM_DecodeNotes_Whole(benchmark::State& state) { decodeWhole(state, noteMp3s()); }
-void BM_DecodeNotes_Requests(benchmark::State& state) { decodeInRequests(state, noteMp3s()); }
-void BM_DecodeRender_Whole(benchmark::State& state) { decodeWhole(state, {renderMp3()}); }
-void BM_DecodeRender_Requests(benchmark::State& state) { decodeInRequests(state, {renderMp3()}); }
+void BM_DecodeNotes_Whole(benchmark::State& state) {
+    decodeWhole(state, noteMp3s());
+}
+void BM_DecodeNotes_Requests(benchmark::State& state) {
+    decodeInRequests(state, noteMp3s());
+}
+void BM_DecodeRender_Whole(benchmark::State& state) {
+    decodeWhole(state, {renderMp3()});
+}
+void BM_DecodeRender_Requests(benchmark::State& state) {
+    decodeInRequests(state, {renderMp3()});
+}
 
 BENCHMARK(BM_DecodeNotes_Whole)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeNotes_Requests)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,14 +1,14 @@
 // The engine's per-block work: buffer operations on the renderer's stereo 8192-frame block and the event
 // list operations every block makes. Each benchmark reports ns_per_frame (or ns_per_event) and
-// allocs_per_op, the heap allocations of one operation counted by the operator new of the allocation counter; the buffer and
-// list operations are meant to allocate nothing.
+// allocs_per_op, the heap allocations of one operation counted by the operator new of the allocation counter;
+// the buffer and list operations are meant to allocate nothing.
 
-#include "musicprocessor/AudioDataEvent.h"
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MusicEvent.h"
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/AudioDataEvent.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MusicEvent.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
-#include "AllocationCounter.h"
+#include "tests/engine/alloc/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 

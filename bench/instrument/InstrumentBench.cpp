@@ -7,13 +7,13 @@
 // Start-up: runs build/bin/tackpiano --startup-report (offscreen) and takes the times it reports from the
 // process start to the home screen set up (notes decoded, tiles made) and to its first frame drawn.
 
-#include "PrivatePulse.h"
+#include "tools/testkit/PrivatePulse.h"
 
-#include "components/SoundItemRenderer.h"
-#include "util/Environment.h"
-#include "util/LiveSound.h"
-#include "util/Settings.h"
-#include "views/TackPianoHomeView.h"
+#include "app/components/SoundItemRenderer.h"
+#include "app/util/Environment.h"
+#include "app/util/LiveSound.h"
+#include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -26,7 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <cstdio>
 #include <memory>
 
@@ -39,7 +38,8 @@ QPoint cellCentre(int cell, double fraction) {
     auto* home = qobject_cast<app::TackPianoHomeView*>(view->rootObject());
     QQuickItem* grid = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("grid"));
     const double w = home->gridWidth() / home->cols(), h = home->gridHeight() / home->rows();
-    return grid->mapToScene(QPointF((cell % home->cols() + 0.5) * w, (cell / home->cols() + fraction) * h)).toPoint();
+    return grid->mapToScene(QPointF((cell % home->cols() + 0.5) * w, (cell / home->cols() + fraction) * h))
+        .toPoint();
 }
 
 void BM_TouchToSound(benchmark::State& state) {
@@ -96,7 +96,8 @@ void BM_ToneGaps(benchmark::State& state) {
     auto tone = std::make_shared<platform::PcmBuffer>();
     const std::size_t frames = 44100 * 3 / 2;
     for (std::size_t i = 0; i < frames; ++i) {
-        const float v = 0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100.0));
+        const float v =
+            0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100.0));
         tone->interleaved.push_back(v);
         tone->interleaved.push_back(v);
     }
@@ -139,14 +140,15 @@ void BM_StartUp(benchmark::State& state) {
         process.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        process.start(app, {QStringLiteral("--startup-report"), QStringLiteral("--layout"), QStringLiteral("tablet"),
-                            QStringLiteral("--audio"), QStringLiteral("null")});
+        process.start(app, {QStringLiteral("--startup-report"), QStringLiteral("--layout"),
+                            QStringLiteral("tablet"), QStringLiteral("--audio"), QStringLiteral("null")});
         if (!process.waitForFinished(20000) || process.exitCode() != 0) {
             state.SkipWithError("tackpiano --startup-report failed");
             break;
         }
         // "startup: home <ms> frame <ms>"
-        const QStringList words = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words = QString::fromLocal8Bit(process.readAllStandardOutput())
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const double frame = words.value(4).toDouble();
         homeMs += words.value(2).toDouble();
         frameMs += frame;
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     quickView.show();
-    if (!QTest::qWaitForWindowExposed(&quickView) || app::LiveSound::instance().output().backendName() != "device") {
+    if (!QTest::qWaitForWindowExposed(&quickView) ||
+        app::LiveSound::instance().output().backendName() != "device") {
         std::fprintf(stderr, "bench_instrument: no window or no sound device\n");
         return 1;
     }

@@ -3,14 +3,15 @@
 // Makes an MP3 of `--minutes` (default 5) of tone in a temporary documents folder, opens the library on it,
 // presses the row's play toggle and runs the event loop until the recording sounds, while a 1 ms watchdog
 // timer records the longest gap between its ticks (a touch or a frame waits that long at most). Prints the
-// press itself, the longest gap, and the time from the press to the sound; repeats `--runs` times (default 3).
-#include "support/TestWave.h"
+// press itself, the longest gap, and the time from the press to the sound; repeats `--runs` times (default
+// 3).
+#include "tools/testkit/TestWave.h"
 
-#include "views/popups/LibCallout.h"
-#include "views/popups/LibCalloutItemRenderer.h"
+#include "app/views/popups/LibCallout.h"
+#include "app/views/popups/LibCalloutItemRenderer.h"
 
-#include "audio/SoundOutput.h"
-#include "encoding/Mp3Encoder.h"
+#include "platform/audio/SoundOutput.h"
+#include "platform/encoding/Mp3Encoder.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
         watchdog.stop();
         longestGap = std::max(longestGap, pressMs);
         worstGap = std::max(worstGap, longestGap);
-        std::printf("run %d: press %.2f ms, longest GUI-thread gap %.2f ms, sound after %.1f ms%s\n", run + 1, pressMs,
-                    longestGap, toSoundMs, sounding ? "" : " (NOT SOUNDING)");
+        std::printf("run %d: press %.2f ms, longest GUI-thread gap %.2f ms, sound after %.1f ms%s\n", run + 1,
+                    pressMs, longestGap, toSoundMs, sounding ? "" : " (NOT SOUNDING)");
         row->stop();
         if (!sounding)
             return 1;

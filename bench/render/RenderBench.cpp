@@ -1,15 +1,15 @@
 // Render benchmarks: the cost of one 8192-frame block at 1, 8 and 32 sounding voices, a whole render of
 // the seeded 60-second, 240-note performance in times realtime, and heap allocations per block.
-#include "NoteCatalogue.h"
-#include "SeededPerformance.h"
+#include "bench/support/NoteCatalogue.h"
+#include "bench/support/SeededPerformance.h"
 
-#include "MemorySound.h"
-#include "SteppedRenderTimer.h"
-#include "TackGraph.h"
-#include "assets/mp3/SoundLib.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackGraph.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "tools/render/MemorySound.h"
 
 // Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
-#include "AllocationCounter.h"
+#include "tests/engine/alloc/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +77,8 @@ void BM_Block(benchmark::State& state) {
         busySeconds += std::chrono::duration<double>(Clock::now() - start).count();
         allocations += alloccount::heapAllocations() - before;
         ++blocks;
-        if (!render.graph->isRendering() || render.graph->synth.getNumberOfActiveVoices() != std::uint32_t(voices)) {
+        if (!render.graph->isRendering() ||
+            render.graph->synth.getNumberOfActiveVoices() != std::uint32_t(voices)) {
             state.PauseTiming();
             render.graph->renderToWaveFile(notes);
             render.timer->tick();
@@ -124,8 +125,12 @@ void fullRender(benchmark::State& state, bool firstRender) {
     state.counters["x_realtime"] = audioSeconds / busySeconds;
 }
 
-void BM_FullRender_First(benchmark::State& state) { fullRender(state, true); }
-void BM_FullRender_Repeat(benchmark::State& state) { fullRender(state, false); }
+void BM_FullRender_First(benchmark::State& state) {
+    fullRender(state, true);
+}
+void BM_FullRender_Repeat(benchmark::State& state) {
+    fullRender(state, false);
+}
 BENCHMARK(BM_FullRender_First)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FullRender_Repeat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -1,6 +1,6 @@
 // render-bench-performance: writes the benchmark's seeded performance as a performance file for
 // tackpiano-render and as a MIDI file for a General MIDI synthesizer, for fluidsynth-compare.sh.
-#include "SeededPerformance.h"
+#include "bench/support/SeededPerformance.h"
 
 #include <exception>
 #include <iostream>

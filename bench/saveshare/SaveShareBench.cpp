@@ -5,18 +5,18 @@
 //  - BM_GuiThreadGaps: render and conversion run from the event loop exactly as the save does (a 17 ms
 //    render timer, encoder slices from a zero timer), while a 1 ms watchdog timer records the longest gap
 //    between its ticks: what a touch or a frame would wait for at most.
-#include "NoteCatalogue.h"
-#include "SeededPerformance.h"
-#include "SeededRender.h"
+#include "bench/support/NoteCatalogue.h"
+#include "bench/support/SeededPerformance.h"
+#include "bench/support/SeededRender.h"
 
-#include "QtRenderTimer.h"
-#include "SteppedRenderTimer.h"
-#include "TackGraph.h"
-#include "TackPianoRenderer.h"
-#include "assets/mp3/SoundLib.h"
+#include "app/QtRenderTimer.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackGraph.h"
+#include "app/TackPianoRenderer.h"
+#include "app/assets/mp3/SoundLib.h"
 
-#include "encoding/Mp3Encoder.h"
-#include "wav/WavFilePlayer.h"
+#include "platform/encoding/Mp3Encoder.h"
+#include "platform/wav/WavFilePlayer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,9 +34,13 @@ using Clock = std::chrono::steady_clock;
 
 using Catalogue = bench::NoteCatalogue;
 
-double audioSeconds(const QByteArray& wav) { return double(wav.size() - 44) / 4.0 / 44100.0; }
+double audioSeconds(const QByteArray& wav) {
+    return double(wav.size() - 44) / 4.0 / 44100.0;
+}
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void BM_EncodeRender(benchmark::State& state) {
     const QByteArray& wav = bench::seededRenderWave();

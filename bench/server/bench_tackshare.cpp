@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -53,16 +53,18 @@ struct Stats {
 };
 
 double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
 }
 
-void report(const char *what, const Stats &s, double seconds, double bytes) {
+void report(const char* what, const Stats& s, double seconds, double bytes) {
     std::printf("%-18s %5zu ok %3d errors  %8.1f req/s", what, s.ms.size(), s.errors,
                 static_cast<double>(s.ms.size()) / seconds);
-    if (bytes > 0) std::printf("  %7.1f MB/s", bytes / seconds / 1e6);
+    if (bytes > 0)
+        std::printf("  %7.1f MB/s", bytes / seconds / 1e6);
     std::printf("  p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", percentile(s.ms, 0.5), percentile(s.ms, 0.99),
                 s.ms.empty() ? 0 : *std::max_element(s.ms.begin(), s.ms.end()));
 }
@@ -77,7 +79,7 @@ std::unique_ptr<httplib::Client> client(int port) {
 
 } // namespace
 
-int main(int, char **argv) {
+int main(int, char** argv) {
     const fs::path server = fs::canonical("/proc/self/exe").parent_path() / "tackshare";
     if (!fs::exists(server)) {
         std::fprintf(stderr, "bench_tackshare: %s is missing; build it first\n", server.c_str());
@@ -97,9 +99,11 @@ int main(int, char **argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = {server.string(), "--host", "127.0.0.1", "--port", "0", "--data", data.string()};
-    std::vector<char *> argvServer;
-    for (auto &a : args) argvServer.push_back(a.data());
+    std::vector<std::string> args = {server.string(), "--host",     "127.0.0.1", "--port", "0",
+                                     "--data",        data.string()};
+    std::vector<char*> argvServer;
+    for (auto& a : args)
+        argvServer.push_back(a.data());
     argvServer.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, server.c_str(), &actions, nullptr, argvServer.data(), environ) != 0) {
@@ -115,7 +119,8 @@ int main(int, char **argv) {
         std::string line;
         while (std::getline(in, line)) {
             auto at = line.find("listening on http://127.0.0.1:");
-            if (at != std::string::npos) port = std::atoi(line.c_str() + at + 30);
+            if (at != std::string::npos)
+                port = std::atoi(line.c_str() + at + 30);
         }
     }
     if (port == 0) {
@@ -123,13 +128,15 @@ int main(int, char **argv) {
         ::kill(pid, SIGTERM);
         return 1;
     }
-    std::printf("bench_tackshare: tackshare on port %d, %d concurrent uploads of %d kB, then %d share pages from "
-                "%d clients\n",
-                port, UPLOADS, FRAMES_PER_UPLOAD * 417 / 1000, PAGE_LOADS, PAGE_CLIENTS);
+    std::printf(
+        "bench_tackshare: tackshare on port %d, %d concurrent uploads of %d kB, then %d share pages from "
+        "%d clients\n",
+        port, UPLOADS, FRAMES_PER_UPLOAD * 417 / 1000, PAGE_LOADS, PAGE_CLIENTS);
 
     // 100 uploads at once.
     std::vector<std::string> bodies(UPLOADS), names(UPLOADS);
-    for (int i = 0; i < UPLOADS; ++i) bodies[static_cast<std::size_t>(i)] = fakeMp3(i);
+    for (int i = 0; i < UPLOADS; ++i)
+        bodies[static_cast<std::size_t>(i)] = fakeMp3(i);
     Stats uploads;
     std::mutex mutex;
     std::atomic<int> ready{0};
@@ -143,7 +150,8 @@ int main(int, char **argv) {
                 {"Filedata", bodies[static_cast<std::size_t>(i)], "bench.mp3", "application/octet-stream"},
             };
             ++ready;
-            while (!go.load()) std::this_thread::yield();
+            while (!go.load())
+                std::this_thread::yield();
             auto t0 = Clock::now();
             auto r = c->Post("/dorovizeZirud/tackupload.cfm", form);
             double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -156,10 +164,12 @@ int main(int, char **argv) {
             }
         });
     }
-    while (ready.load() < UPLOADS) std::this_thread::yield();
+    while (ready.load() < UPLOADS)
+        std::this_thread::yield();
     auto start = Clock::now();
     go = true;
-    for (auto &t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     threads.clear();
     const double uploadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -168,19 +178,23 @@ int main(int, char **argv) {
     {
         auto c = client(port);
         for (int i = 0; i < UPLOADS; ++i) {
-            const std::string &name = names[static_cast<std::size_t>(i)];
-            if (name.empty()) continue;
+            const std::string& name = names[static_cast<std::size_t>(i)];
+            if (name.empty())
+                continue;
             auto r = c->Get("/media/" + name + ".mp3");
-            if (!r || r->status != 200 || r->body != bodies[static_cast<std::size_t>(i)]) ++lost;
+            if (!r || r->status != 200 || r->body != bodies[static_cast<std::size_t>(i)])
+                ++lost;
         }
     }
     std::size_t filesOnDisk = 0;
-    for (const auto &e : fs::directory_iterator(data / "media")) filesOnDisk += e.path().extension() == ".mp3";
+    for (const auto& e : fs::directory_iterator(data / "media"))
+        filesOnDisk += e.path().extension() == ".mp3";
 
     // 1000 share pages.
     std::vector<std::string> known;
-    for (auto &n : names)
-        if (!n.empty()) known.push_back(n);
+    for (auto& n : names)
+        if (!n.empty())
+            known.push_back(n);
     Stats pages;
     std::atomic<int> next{0};
     start = Clock::now();
@@ -189,7 +203,7 @@ int main(int, char **argv) {
             auto c = client(port);
             Stats mine;
             for (int i; (i = next++) < PAGE_LOADS;) {
-                const std::string &name = known[static_cast<std::size_t>(i) % known.size()];
+                const std::string& name = known[static_cast<std::size_t>(i) % known.size()];
                 auto t0 = Clock::now();
                 auto r = c->Get("/dorovizeZirud/tpShare.cfm?audio=" + name);
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -203,11 +217,14 @@ int main(int, char **argv) {
             pages.errors += mine.errors;
         });
     }
-    for (auto &t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     const double pageSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (known.empty()) pages.errors = PAGE_LOADS;
+    if (known.empty())
+        pages.errors = PAGE_LOADS;
 
-    report("uploads", uploads, uploadSeconds, static_cast<double>(uploads.ms.size()) * FRAMES_PER_UPLOAD * 417);
+    report("uploads", uploads, uploadSeconds,
+           static_cast<double>(uploads.ms.size()) * FRAMES_PER_UPLOAD * 417);
     report("share pages", pages, pageSeconds, 0);
     std::printf("errors %d (goal 0), files lost %d (goal 0), files stored %zu of %zu acknowledged\n",
                 uploads.errors + pages.errors, lost, filesOnDisk, uploads.ms.size());
@@ -220,7 +237,7 @@ int main(int, char **argv) {
     std::error_code ec;
     fs::remove_all(work, ec);
     (void)argv;
-    const bool ok = uploads.errors + pages.errors == 0 && lost == 0 &&
-                    filesOnDisk == uploads.ms.size() && cleanStop;
+    const bool ok =
+        uploads.errors + pages.errors == 0 && lost == 0 && filesOnDisk == uploads.ms.size() && cleanStop;
     return ok ? 0 : 1;
 }

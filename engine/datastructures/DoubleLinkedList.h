@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datastructures/DoubleLinkedListNode.h"
+#include "engine/datastructures/DoubleLinkedListNode.h"
 
 #include <cstdint>
 #include <optional>

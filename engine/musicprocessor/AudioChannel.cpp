@@ -1,4 +1,4 @@
-#include "musicprocessor/AudioChannel.h"
+#include "engine/musicprocessor/AudioChannel.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/Sample.h"
+#include "engine/musicprocessor/Sample.h"
 
 #include <cstdint>
 #include <memory>

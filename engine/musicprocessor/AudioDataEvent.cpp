@@ -1,4 +1,4 @@
-#include "musicprocessor/AudioDataEvent.h"
+#include "engine/musicprocessor/AudioDataEvent.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/BufferingSoundWrapped.h"
+#include "engine/musicprocessor/BufferingSoundWrapped.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/IBufferingSound.h"
-#include "musicprocessor/IPlatformSound.h"
+#include "engine/musicprocessor/IBufferingSound.h"
+#include "engine/musicprocessor/IPlatformSound.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "musicprocessor/AudioChannel.h"
-#include "musicprocessor/AudioDataEvent.h"
-#include "musicprocessor/Sample.h"
+#include "engine/musicprocessor/AudioChannel.h"
+#include "engine/musicprocessor/AudioDataEvent.h"
+#include "engine/musicprocessor/Sample.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "musicprocessor/MusicEvent.h"
+#include "engine/musicprocessor/MusicEvent.h"
 
-#include "musicprocessor/MusicEventPool.h"
-#include "musicprocessor/NumberText.h"
+#include "engine/musicprocessor/MusicEventPool.h"
+#include "engine/musicprocessor/NumberText.h"
 
 namespace engine {
 

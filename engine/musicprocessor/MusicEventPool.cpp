@@ -1,6 +1,6 @@
-#include "musicprocessor/MusicEventPool.h"
+#include "engine/musicprocessor/MusicEventPool.h"
 
-#include "musicprocessor/MusicEvent.h"
+#include "engine/musicprocessor/MusicEvent.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
 
 namespace engine {
 

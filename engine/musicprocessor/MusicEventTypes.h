@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/MusicEvent.h"
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicEvent.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <any>
 #include <concepts>

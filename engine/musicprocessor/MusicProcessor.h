@@ -1,16 +1,16 @@
 #pragma once
 
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/ParameterNameMapping.h"
-#include "musicprocessor/Pin.h"
-#include "musicprocessor/TimeInfo.h"
-#include "musicprocessor/VersionInfo.h"
-#include "musicprocessor/parameters/IParameterChangeListener.h"
-#include "musicprocessor/parameters/Parameter.h"
-#include "musicprocessor/parameters/ParameterProperties.h"
-#include "musicprocessor/parameters/ParameterSet.h"
-#include "serialization/ISerializable.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/ParameterNameMapping.h"
+#include "engine/musicprocessor/Pin.h"
+#include "engine/musicprocessor/TimeInfo.h"
+#include "engine/musicprocessor/VersionInfo.h"
+#include "engine/musicprocessor/parameters/IParameterChangeListener.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
+#include "engine/musicprocessor/parameters/ParameterProperties.h"
+#include "engine/musicprocessor/parameters/ParameterSet.h"
+#include "engine/serialization/ISerializable.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,1 +1,1 @@
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"

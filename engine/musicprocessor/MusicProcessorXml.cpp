@@ -1,9 +1,9 @@
 // The XML form of a processor: its ID, its version and its saved parameters. Reading goes into a fresh set
 // and only then into the processor's own parameters, so a refused document changes nothing.
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "serialization/XmlFields.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/serialization/XmlFields.h"
+#include "engine/util/XmlUtils.h"
 
 #include <typeinfo>
 
@@ -23,7 +23,8 @@ void MusicProcessor::unserializeFromXML(const XmlElement& element) {
         throw MusicProcessorError("Trying to XML from processor with ID " + id +
                                   " into a different processor with ID " + _ID);
     }
-    const std::optional<VersionInfo> version = VersionInfo::createFromUint(XmlFields::uint32(element, "version"));
+    const std::optional<VersionInfo> version =
+        VersionInfo::createFromUint(XmlFields::uint32(element, "version"));
     ParameterSet saved;
     saved.unserializeFromXML(XmlFields::child(element, "ParameterSet"));
     loadParameterSet(saved, version);

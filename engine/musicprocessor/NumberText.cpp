@@ -1,4 +1,4 @@
-#include "musicprocessor/NumberText.h"
+#include "engine/musicprocessor/NumberText.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "musicprocessor/ParameterNameMapping.h"
+#include "engine/musicprocessor/ParameterNameMapping.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 namespace engine {
 

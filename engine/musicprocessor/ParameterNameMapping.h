@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/PrintfFormatter.h"
+#include "engine/musicprocessor/PrintfFormatter.h"
 
 #include <concepts>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "musicprocessor/Pin.h"
+#include "engine/musicprocessor/Pin.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "musicprocessor/PrintfFormatter.h"
+#include "engine/musicprocessor/PrintfFormatter.h"
 
-#include "musicprocessor/NumberText.h"
+#include "engine/musicprocessor/NumberText.h"
 
 #include <cstdio>
 
@@ -114,7 +114,8 @@ std::string write(const Conversion& conversion, const FormatArgument* argument) 
     }
     if (letter != 0 && REAL_LETTERS.find(letter) != std::string_view::npos &&
         (real != nullptr || integer != nullptr)) {
-        return printfOne(directive.append(1, letter), real != nullptr ? *real : static_cast<double>(*integer));
+        return printfOne(directive.append(1, letter),
+                         real != nullptr ? *real : static_cast<double>(*integer));
     }
     return padded(PrintfFormatter::toText(*argument), conversion);
 }

@@ -1,7 +1,7 @@
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
-#include "musicprocessor/NumberText.h"
-#include "musicprocessor/SortedEventListError.h"
+#include "engine/musicprocessor/NumberText.h"
+#include "engine/musicprocessor/SortedEventListError.h"
 
 #include <utility>
 

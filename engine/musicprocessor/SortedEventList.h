@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/MusicEvent.h"
+#include "engine/musicprocessor/MusicEvent.h"
 
 #include <cstdint>
 #include <memory>

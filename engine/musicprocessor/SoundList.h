@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/IPlatformSound.h"
+#include "engine/musicprocessor/IPlatformSound.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "musicprocessor/VersionInfo.h"
+#include "engine/musicprocessor/VersionInfo.h"
 
 namespace engine {
 

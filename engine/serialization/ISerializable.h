@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/XmlElement.h"
+#include "engine/util/XmlElement.h"
 
 namespace engine {
 

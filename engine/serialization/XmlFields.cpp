@@ -1,7 +1,7 @@
-#include "serialization/XmlFields.h"
+#include "engine/serialization/XmlFields.h"
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/util/XmlUtils.h"
 
 #include <stdexcept>
 

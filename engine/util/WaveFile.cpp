@@ -1,8 +1,8 @@
-#include "util/WaveFile.h"
+#include "engine/util/WaveFile.h"
 
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/Sample.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/Sample.h"
 
 #include <cmath>
 #include <string>
@@ -18,14 +18,17 @@ void putLe32(std::uint8_t* at, std::uint32_t v) {
 }
 
 void appendLe32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
-    bytes.insert(bytes.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    bytes.insert(bytes.end(),
+                 {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
 }
 
 void appendLe16(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
     bytes.insert(bytes.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
 }
 
-void appendText(std::vector<std::uint8_t>& bytes, const char (&text)[5]) { bytes.insert(bytes.end(), text, text + 4); }
+void appendText(std::vector<std::uint8_t>& bytes, const char (&text)[5]) {
+    bytes.insert(bytes.end(), text, text + 4);
+}
 
 } // namespace
 
@@ -35,7 +38,8 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
         throw MusicProcessorError("Trying to create a zero channel wave file.");
     if (numBits != 8 && numBits != 16)
         throw MusicProcessorError("Problematic bitdepth in wave file creation.");
-    if (sampleRate != 11025 && sampleRate != 22050 && sampleRate != 44100 && sampleRate != 48000 && sampleRate != 96000)
+    if (sampleRate != 11025 && sampleRate != 22050 && sampleRate != 44100 && sampleRate != 48000 &&
+        sampleRate != 96000)
         throw MusicProcessorError("Problematic samplerate in wave file creation.");
     const std::uint32_t blockAlign = numChannels * numBits / 8;
     _bytes.reserve(HEADER_SIZE);
@@ -73,12 +77,16 @@ std::uint8_t WaveFile::toSample8(double value) {
     return std::uint8_t(128 + int(value * 127));
 }
 
-void WaveFile::reserveFrames(std::size_t frames) { _bytes.reserve(_bytes.size() + frames * _numChannels * _numBits / 8); }
+void WaveFile::reserveFrames(std::size_t frames) {
+    _bytes.reserve(_bytes.size() + frames * _numChannels * _numBits / 8);
+}
 
-WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t startIndex, std::int32_t endIndex) {
+WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t startIndex,
+                          std::int32_t endIndex) {
     const std::uint32_t channels = buffer.getNumChannels();
     if (channels != _numChannels)
-        throw MusicProcessorError("Trying to write " + std::to_string(channels) + " channel(s) into a wave file created with " +
+        throw MusicProcessorError("Trying to write " + std::to_string(channels) +
+                                  " channel(s) into a wave file created with " +
                                   std::to_string(_numChannels) + " channel(s)");
     if (startIndex < 0 || endIndex < -1)
         throw MusicProcessorError("Illegal startIndex or endIndex");

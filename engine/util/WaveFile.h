@@ -19,7 +19,8 @@ public:
     /// Values beyond -1 and 1 are clipped, not-a-number writes silence, and 16-bit samples never reach
     /// -32768. Throws MusicProcessorError, appending nothing, when the buffer's channel count differs from
     /// the file's, an index is out of range, or a channel is absent or shorter than endIndex.
-    WaveFile& write(const MultiChannelAudioBuffer& buffer, std::int32_t startIndex = 0, std::int32_t endIndex = -1);
+    WaveFile& write(const MultiChannelAudioBuffer& buffer, std::int32_t startIndex = 0,
+                    std::int32_t endIndex = -1);
 
     /// Reserves room for `frames` more frames, so that writing them allocates nothing.
     void reserveFrames(std::size_t frames);

@@ -1,4 +1,4 @@
-#include "util/XmlElement.h"
+#include "engine/util/XmlElement.h"
 
 namespace engine {
 

@@ -12,7 +12,8 @@ namespace engine {
 class XmlElement {
 public:
     XmlElement() = default;
-    explicit XmlElement(std::string name, std::string text = {}) : _name(std::move(name)), _text(std::move(text)) {}
+    explicit XmlElement(std::string name, std::string text = {})
+        : _name(std::move(name)), _text(std::move(text)) {}
 
     bool isNull() const { return _name.empty(); }
     const std::string& getName() const { return _name; }

@@ -1,6 +1,6 @@
-#include "util/XmlUtils.h"
+#include "engine/util/XmlUtils.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <pugixml.hpp>
 
@@ -14,13 +14,21 @@ namespace engine {
 
 namespace {
 
-bool isNull(const XmlElement* element) { return element == nullptr || element->isNull(); }
+bool isNull(const XmlElement* element) {
+    return element == nullptr || element->isNull();
+}
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) {
@@ -88,8 +96,8 @@ double readUnsignedDecimal(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {
         // Too large or too small for a double: the magnitude of the first significant digit decides which.
-        const long long magnitude = digitsBeforePoint > 0 ? digitsBeforePoint + exponent
-                                                          : exponent - leadingFractionZeros;
+        const long long magnitude =
+            digitsBeforePoint > 0 ? digitsBeforePoint + exponent : exponent - leadingFractionZeros;
         return magnitude > 0 ? INFINITE : 0.0;
     }
     if (error != std::errc() || end != text.data() + text.size()) {
@@ -190,7 +198,9 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     }
 }
 
-bool isAllSpace(std::string_view text) { return trim(text).empty(); }
+bool isAllSpace(std::string_view text) {
+    return trim(text).empty();
+}
 
 // Leaves and containers are written one element a line, indented. An element with both text and children
 // (only foreign documents have them) is written without added white space, its text first, and white-space
@@ -280,9 +290,13 @@ std::string XmlUtils::getXmlAttributeValueDefault(const XmlElement* element, std
     }
 }
 
-std::string XmlUtils::flagToText(bool flag) { return flag ? "true" : "false"; }
+std::string XmlUtils::flagToText(bool flag) {
+    return flag ? "true" : "false";
+}
 
-bool XmlUtils::textToFlag(std::string_view text) { return text == "true"; }
+bool XmlUtils::textToFlag(std::string_view text) {
+    return text == "true";
+}
 
 std::string XmlUtils::integerToText(std::int64_t value) {
     std::array<char, 24> buffer{};
@@ -294,7 +308,9 @@ std::int32_t XmlUtils::textToInt32(std::string_view text) {
     return static_cast<std::int32_t>(wrapTo32Bits(textToNumber(text)));
 }
 
-std::uint32_t XmlUtils::textToUint32(std::string_view text) { return wrapTo32Bits(textToNumber(text)); }
+std::uint32_t XmlUtils::textToUint32(std::string_view text) {
+    return wrapTo32Bits(textToNumber(text));
+}
 
 std::string XmlUtils::realToText(double value) {
     if (std::isnan(value)) {
@@ -367,10 +383,9 @@ double XmlUtils::textToNumber(std::string_view text) {
 XmlElement XmlUtils::parseDocument(std::string_view text) {
     pugi::xml_document document;
     // As a fragment, text and elements outside the root stay in the tree, so they can be refused below.
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(),
-                             pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
-                             pugi::encoding_auto);
+    const pugi::xml_parse_result parsed = document.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
+        pugi::encoding_auto);
     if (!parsed) {
         const bool cutShort = parsed.status == pugi::status_end_element_mismatch &&
                               parsed.offset + 1 >= static_cast<std::ptrdiff_t>(text.size());

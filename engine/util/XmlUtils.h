@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/XmlElement.h"
+#include "engine/util/XmlElement.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +15,8 @@ public:
     /// The child elements called `name`, in document order. Fails with std::runtime_error "Failed finding xml
     /// value" when the element is null (nullptr or a null element) or has no such child.
     static std::vector<const XmlElement*> getXmlValue(const XmlElement* element, std::string_view name);
-    /// The first attribute called `name`. Fails with std::runtime_error "Failed finding xml attribute" when the
-    /// element is null or has no such attribute.
+    /// The first attribute called `name`. Fails with std::runtime_error "Failed finding xml attribute" when
+    /// the element is null or has no such attribute.
     static std::string getXmlAttributeValue(const XmlElement* element, std::string_view name);
     /// The text of the first child called `name`, or `defaultText` when the element is null or has none.
     static std::string getXmlValueDefault(const XmlElement* element, std::string_view name,
@@ -31,8 +31,8 @@ public:
     static bool textToFlag(std::string_view text);
     /// Plain decimal, with a leading "-" for negative numbers.
     static std::string integerToText(std::int64_t value);
-    /// The text read as a number (textToNumber), truncated toward zero and wrapped into 32 bits; a text that is
-    /// not a finite number gives 0.
+    /// The text read as a number (textToNumber), truncated toward zero and wrapped into 32 bits; a text that
+    /// is not a finite number gives 0.
     static std::int32_t textToInt32(std::string_view text);
     static std::uint32_t textToUint32(std::string_view text);
     /// The shortest decimal text that reads back to the same value: whole numbers without a point, exponent

@@ -1,4 +1,4 @@
-#include "audio/AudioMixer.h"
+#include "platform/audio/AudioMixer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,9 @@ bool AudioMixer::play(std::uint64_t id, const PcmBuffer* buffer, float volume) n
     return _commands.push({Command::Kind::Play, id, buffer, std::clamp(volume, 0.0f, 1.0f)});
 }
 
-bool AudioMixer::stop(std::uint64_t id) noexcept { return _commands.push({Command::Kind::Stop, id, nullptr, 0}); }
+bool AudioMixer::stop(std::uint64_t id) noexcept {
+    return _commands.push({Command::Kind::Stop, id, nullptr, 0});
+}
 
 void AudioMixer::release(Voice& voice, Release reason) noexcept {
     voice.active = false;
@@ -59,7 +61,8 @@ void AudioMixer::startVoice(const Command& command) noexcept {
             return;
         }
     }
-    *slot = Voice{command.id, command.buffer, 0, command.volume, ++_startCounter, true, false, Release::Ended};
+    *slot =
+        Voice{command.id, command.buffer, 0, command.volume, ++_startCounter, true, false, Release::Ended};
     ++_activeCount;
 }
 

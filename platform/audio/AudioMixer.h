@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/PcmBuffer.h"
-#include "audio/SpscQueue.h"
+#include "platform/audio/PcmBuffer.h"
+#include "platform/audio/SpscQueue.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "audio/AudioWorker.h"
+#include "platform/audio/AudioWorker.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -114,7 +114,8 @@ void AudioWorker::tick() {
         }
         // Bytes the sink did not take last time go first: a mixed frame is never dropped.
         if (_pendingEnd > _pendingStart) {
-            const qint64 written = _io->write(_bytes.data() + _pendingStart, static_cast<qint64>(_pendingEnd - _pendingStart));
+            const qint64 written =
+                _io->write(_bytes.data() + _pendingStart, static_cast<qint64>(_pendingEnd - _pendingStart));
             _pendingStart += static_cast<std::size_t>(std::max<qint64>(written, 0));
             if (_pendingStart < _pendingEnd)
                 return;
@@ -141,9 +142,11 @@ void AudioWorker::tick() {
         _pendingStart = static_cast<std::size_t>(std::max<qint64>(written, 0));
         return;
     }
-    const auto due = static_cast<std::uint64_t>(_clock.nsecsElapsed() * PcmBuffer::SAMPLE_RATE / 1000000000LL);
+    const auto due =
+        static_cast<std::uint64_t>(_clock.nsecsElapsed() * PcmBuffer::SAMPLE_RATE / 1000000000LL);
     while (_framesPaced < due) {
-        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - _framesPaced, MAX_BLOCK_FRAMES));
+        const std::size_t frames =
+            static_cast<std::size_t>(std::min<std::uint64_t>(due - _framesPaced, MAX_BLOCK_FRAMES));
         mixBlock(frames);
         _framesPaced += frames;
     }

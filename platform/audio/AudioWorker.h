@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioMixer.h"
+#include "platform/audio/AudioMixer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,8 +17,8 @@ class QIODevice;
 namespace platform {
 
 /// Lives on the audio thread and drives the mixer there: every 5 ms it mixes as many frames as the
-/// output needs, into a QAudioSink (kept full: 18 ms queued at most, 13 ms after each 5 ms tick) or, without a device, into nothing at the
-/// pace of the clock.
+/// output needs, into a QAudioSink (kept full: 18 ms queued at most, 13 ms after each 5 ms tick) or, without
+/// a device, into nothing at the pace of the clock.
 class AudioWorker : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
-#include "audio/SoundOutput.h"
+#include "platform/audio/SoundOutput.h"
 
-#include "audio/AudioWorker.h"
+#include "platform/audio/AudioWorker.h"
 
 #include <QThread>
 
@@ -20,7 +20,8 @@ SoundOutput::SoundOutput(Backend backend, QObject* parent) : QObject(parent) {
     _worker->moveToThread(_thread);
     connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
     _thread->start(QThread::TimeCriticalPriority);
-    QMetaObject::invokeMethod(_worker, "start", Qt::BlockingQueuedConnection, Q_RETURN_ARG(QString, _backendName));
+    QMetaObject::invokeMethod(_worker, "start", Qt::BlockingQueuedConnection,
+                              Q_RETURN_ARG(QString, _backendName));
 }
 
 SoundOutput::~SoundOutput() {
@@ -55,7 +56,9 @@ void SoundOutput::stop(std::uint64_t id) {
         _stopped.insert(id);
 }
 
-int SoundOutput::queuedFramesAtLastWrite() const { return _worker != nullptr ? _worker->queuedFrames() : 0; }
+int SoundOutput::queuedFramesAtLastWrite() const {
+    return _worker != nullptr ? _worker->queuedFrames() : 0;
+}
 
 void SoundOutput::setBlockObserver(BlockObserver observer, void* context) {
     if (_worker != nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/AudioMixer.h"
-#include "audio/PcmBuffer.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/PcmBuffer.h"
 
 #include <QObject>
 #include <QString>

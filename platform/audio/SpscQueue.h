@@ -9,8 +9,7 @@ namespace platform {
 
 /// A bounded queue between exactly one producer thread and one consumer thread. Neither side locks or
 /// allocates, so the audio thread can use it. Capacity must be a power of two; one slot stays empty.
-template <typename T, std::size_t Capacity>
-class SpscQueue {
+template <typename T, std::size_t Capacity> class SpscQueue {
     static_assert((Capacity & (Capacity - 1)) == 0 && Capacity >= 2, "capacity must be a power of two");
 
 public:

@@ -1,9 +1,11 @@
-#include "browser/Browser.h"
+#include "platform/browser/Browser.h"
 
 #include <QDesktopServices>
 
 namespace platform {
 
-bool Browser::openInNewWindow(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool Browser::openInNewWindow(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "encoding/Mp3Encoder.h"
+#include "platform/encoding/Mp3Encoder.h"
 
 #include <lame/lame.h>
 
@@ -11,7 +11,9 @@ namespace platform {
 
 namespace {
 // LAME's documented worst case for one call: 1.25 x samples + 7200 bytes.
-int outputBound(int frames) { return frames * 5 / 4 + 7200; }
+int outputBound(int frames) {
+    return frames * 5 / 4 + 7200;
+}
 } // namespace
 
 Mp3Encoder::Mp3Encoder(QByteArray wav, QObject* parent) : QObject(parent), _wav(std::move(wav)) {
@@ -19,7 +21,9 @@ Mp3Encoder::Mp3Encoder(QByteArray wav, QObject* parent) : QObject(parent), _wav(
     connect(&_timer, &QTimer::timeout, this, [this] { runSlice(SLICE_BUDGET); });
 }
 
-Mp3Encoder::~Mp3Encoder() { releaseLame(); }
+Mp3Encoder::~Mp3Encoder() {
+    releaseLame();
+}
 
 void Mp3Encoder::start() {
     if (_started)
@@ -105,8 +109,8 @@ void Mp3Encoder::encodeChunk() {
     const qsizetype firstSample = _framesDone * WavData::CHANNELS;
     for (int i = 0; i < frames * WavData::CHANNELS; ++i)
         _pcm[static_cast<std::size_t>(i)] = WavData::sampleAt(_wav, _data, firstSample + i);
-    const int written =
-        lame_encode_buffer_interleaved(_lame, _pcm.data(), frames, _out.data(), static_cast<int>(_out.size()));
+    const int written = lame_encode_buffer_interleaved(_lame, _pcm.data(), frames, _out.data(),
+                                                       static_cast<int>(_out.size()));
     if (written < 0) {
         fail(QStringLiteral("The MP3 encoder failed (code %1).").arg(written));
         return;

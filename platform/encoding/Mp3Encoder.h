@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "wav/WavData.h"
+#include "platform/wav/WavData.h"
 
 struct lame_global_struct;
 

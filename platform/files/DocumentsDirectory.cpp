@@ -1,4 +1,4 @@
-#include "files/DocumentsDirectory.h"
+#include "platform/files/DocumentsDirectory.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -48,7 +48,8 @@ QString DocumentsDirectory::filePath(const QString& name, const QString& extensi
     return QDir(_path).filePath(name + QLatin1Char('.') + extension);
 }
 
-QString DocumentsDirectory::writeFile(const QString& name, const QString& extension, const QByteArray& bytes) const {
+QString DocumentsDirectory::writeFile(const QString& name, const QString& extension,
+                                      const QByteArray& bytes) const {
     if (QString problem = checkFileName(name, extension); !problem.isEmpty())
         return problem;
     if (QString problem = ensureExists(); !problem.isEmpty())

@@ -1,4 +1,4 @@
-#include "mp3/Mp3Decoder.h"
+#include "platform/mp3/Mp3Decoder.h"
 
 #include <mpg123.h>
 
@@ -15,7 +15,9 @@ void initLibrary() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
-std::string codeText(int code) { return mpg123_plain_strerror(code); }
+std::string codeText(int code) {
+    return mpg123_plain_strerror(code);
+}
 
 } // namespace
 
@@ -28,13 +30,15 @@ Mp3Decoder::Mp3Decoder(QByteArray mp3) : _mp3(std::move(mp3)) {
 
     auto check = [this](int code, const char* step) {
         if (code != MPG123_OK) {
-            std::string text = std::string("cannot set up the MP3 decoder (") + step + "): " + mpg123_strerror(_handle);
+            std::string text =
+                std::string("cannot set up the MP3 decoder (") + step + "): " + mpg123_strerror(_handle);
             mpg123_delete(_handle);
             _handle = nullptr;
             throw Mp3Error(text);
         }
     };
-    check(mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_STEREO, 0), "flags");
+    check(mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_STEREO, 0),
+          "flags");
     check(mpg123_format_none(_handle), "formats");
     check(mpg123_format(_handle, SAMPLE_RATE, MPG123_STEREO, MPG123_ENC_FLOAT_32), "format");
     check(mpg123_open_feed(_handle), "feed");
@@ -96,7 +100,7 @@ std::size_t Mp3Decoder::decodeFrames(std::size_t maxFrames, std::vector<float>& 
             if (code == MPG123_OK || code == MPG123_NEW_FORMAT)
                 continue;
             if (code == MPG123_NEED_MORE || code == MPG123_DONE)
-                _atEnd = true;   // everything was fed up front, so running out of input is the end
+                _atEnd = true; // everything was fed up front, so running out of input is the end
             else
                 fail("the MP3 is damaged: " + std::string(mpg123_strerror(_handle)));
             break;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "musicprocessor/IPlatformSound.h"
+#include "engine/musicprocessor/IPlatformSound.h"
 
 struct mpg123_handle_struct;
 
@@ -38,16 +38,17 @@ public:
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
-    /// Appends up to maxFrames more frames to `interleaved`, continuing where the last call ended. Returns the
-    /// number appended; fewer than maxFrames means the sound has ended. A damaged stream ends where the damage
-    /// is, and failed() then tells so.
+    /// Appends up to maxFrames more frames to `interleaved`, continuing where the last call ended. Returns
+    /// the number appended; fewer than maxFrames means the sound has ended. A damaged stream ends where the
+    /// damage is, and failed() then tells so.
     std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override;
 
     /// Frames delivered so far.
     std::size_t framesDecoded() const { return _framesDecoded; }
     /// Whether the end of the sound has been reached (cleanly or not).
     bool atEnd() const { return _atEnd; }
-    /// Whether decoding broke off: the stream is damaged or shorter than its header says. errorText() says how.
+    /// Whether decoding broke off: the stream is damaged or shorter than its header says. errorText() says
+    /// how.
     bool failed() const { return !_error.empty(); }
     const std::string& errorText() const { return _error; }
     /// The length in frames that the file's header records (LAME/Xing tag), or -1 when it records none.

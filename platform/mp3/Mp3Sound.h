@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "mp3/Mp3Decoder.h"
-#include "musicprocessor/IPlatformSound.h"
+#include "engine/musicprocessor/IPlatformSound.h"
+#include "platform/mp3/Mp3Decoder.h"
 
 namespace platform {
 
@@ -28,7 +28,8 @@ public:
     /// The sound's own stream, for its one reader: the next up to maxFrames frames (see Mp3Decoder).
     std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override;
 
-    /// A new decoder that streams the sound from its first frame, for a reader of its own. The caller owns it.
+    /// A new decoder that streams the sound from its first frame, for a reader of its own. The caller owns
+    /// it.
     std::unique_ptr<Mp3Decoder> openDecoder() const;
 
     /// The whole sound as interleaved stereo float frames. Throws Mp3Error when decoding fails.

@@ -1,4 +1,4 @@
-#include "network/MultipartUpload.h"
+#include "platform/network/MultipartUpload.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +14,8 @@ namespace {
 // Quotes and line breaks would end the header parameter early; the name is the user's, so keep them out.
 QString headerSafe(QString text) {
     for (QChar& c : text)
-        if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\\'))
             c = QLatin1Char('_');
     return text;
 }
@@ -30,7 +31,9 @@ QByteArray dispositionFor(const QString& field, const QString* fileName) {
 MultipartUpload::MultipartUpload(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), _network(network ? network : new QNetworkAccessManager(this)) {}
 
-MultipartUpload::~MultipartUpload() { cancel(); }
+MultipartUpload::~MultipartUpload() {
+    cancel();
+}
 
 void MultipartUpload::start(const QUrl& url, const Fields& fields, const QString& filePath,
                             const QString& uploadFileName) {

@@ -1,4 +1,4 @@
-#include "network/ReachabilityCheck.h"
+#include "platform/network/ReachabilityCheck.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,7 +11,9 @@ ReachabilityCheck::ReachabilityCheck(QUrl url, QSet<int> acceptable, QNetworkAcc
     : QObject(parent), _url(std::move(url)), _acceptable(std::move(acceptable)),
       _network(network ? network : new QNetworkAccessManager(this)) {}
 
-ReachabilityCheck::~ReachabilityCheck() { cancel(); }
+ReachabilityCheck::~ReachabilityCheck() {
+    cancel();
+}
 
 void ReachabilityCheck::start() {
     cancel();

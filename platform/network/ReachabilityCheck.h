@@ -18,8 +18,8 @@ class ReachabilityCheck : public QObject {
 public:
     static constexpr int TIMEOUT_MS = 10000;
 
-    /// Checks `url`; `acceptable` are the statuses that count as reachable. `network` is borrowed; without one
-    /// the check makes its own.
+    /// Checks `url`; `acceptable` are the statuses that count as reachable. `network` is borrowed; without
+    /// one the check makes its own.
     ReachabilityCheck(QUrl url, QSet<int> acceptable, QNetworkAccessManager* network = nullptr,
                       QObject* parent = nullptr);
     ~ReachabilityCheck() override;

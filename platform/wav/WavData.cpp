@@ -1,4 +1,4 @@
-#include "wav/WavData.h"
+#include "platform/wav/WavData.h"
 
 #include <string>
 
@@ -47,12 +47,14 @@ WavData WavData::parse(const QByteArray& wav) {
             const auto blockAlign = readU16(wav, body + 12);
             const auto bits = readU16(wav, body + 14);
             if (format != 1)
-                throw WavFormatError("The wave file is not plain PCM (format " + std::to_string(format) + ").");
+                throw WavFormatError("The wave file is not plain PCM (format " + std::to_string(format) +
+                                     ").");
             if (channels != CHANNELS || bits != BITS_PER_SAMPLE || rate != SAMPLE_RATE)
                 throw WavFormatError("The wave file is " + std::to_string(channels) + " channel(s), " +
                                      std::to_string(bits) + "-bit, " + std::to_string(rate) +
                                      " Hz; only 16-bit stereo at 44100 Hz is supported.");
-            if (blockAlign != BYTES_PER_FRAME || byteRate != static_cast<std::uint32_t>(SAMPLE_RATE) * BYTES_PER_FRAME)
+            if (blockAlign != BYTES_PER_FRAME ||
+                byteRate != static_cast<std::uint32_t>(SAMPLE_RATE) * BYTES_PER_FRAME)
                 throw WavFormatError("The wave file's format chunk is inconsistent.");
             haveFormat = true;
         } else if (tagAt(wav, at, "data")) {
@@ -67,7 +69,8 @@ WavData WavData::parse(const QByteArray& wav) {
         }
         at = body + size + (size & 1); // chunks are padded to even sizes
     }
-    throw WavFormatError(haveFormat ? "The wave file has no data chunk." : "The wave file has no format chunk.");
+    throw WavFormatError(haveFormat ? "The wave file has no data chunk."
+                                    : "The wave file has no format chunk.");
 }
 
 } // namespace platform

@@ -1,8 +1,8 @@
-#include "wav/WavFilePlayer.h"
+#include "platform/wav/WavFilePlayer.h"
 
-#include "wav/WavData.h"
+#include "platform/wav/WavData.h"
 
-#include "audio/BackgroundDecode.h"
+#include "platform/audio/BackgroundDecode.h"
 
 #include <QtEndian>
 

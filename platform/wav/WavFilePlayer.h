@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/PcmBuffer.h"
-#include "audio/SoundOutput.h"
+#include "platform/audio/PcmBuffer.h"
+#include "platform/audio/SoundOutput.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -30,10 +30,13 @@ public:
     static SharedPcm decode(const QByteArray& wav);
     /// The same decoding on a worker thread, so a long recording never holds up the GUI thread: checks the
     /// header at once (throwing WavFormatError), then calls `ready` with the sound (none if memory ran out)
-    /// on the application's main thread, where the player lives. Nothing is called once the player is gone. Returns the decoding's number, counting from 1.
-    std::uint64_t decodeInBackground(const QByteArray& wav, std::function<void(std::uint64_t, SharedPcm)> ready);
+    /// on the application's main thread, where the player lives. Nothing is called once the player is gone.
+    /// Returns the decoding's number, counting from 1.
+    std::uint64_t decodeInBackground(const QByteArray& wav,
+                                     std::function<void(std::uint64_t, SharedPcm)> ready);
 
-    /// Starts `sound` from its first frame; answers the channel, or 0 when it could not start (errorString()).
+    /// Starts `sound` from its first frame; answers the channel, or 0 when it could not start
+    /// (errorString()).
     std::uint64_t play(const SharedPcm& sound);
     /// Takes a channel out of the mix at once; no soundComplete() follows. Unknown channels are ignored.
     void stop(std::uint64_t channel);

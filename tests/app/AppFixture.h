@@ -3,12 +3,12 @@
 // Shared set-up of the app tests: the real home screen from HomeView.qml in an offscreen window, with the
 // live sound on the manual backend (time passes only when a test mixes frames) and a touch screen.
 
-#include "components/SoundItemRenderer.h"
-#include "helpers/HomeViewHelper.h"
-#include "util/Environment.h"
-#include "util/LiveSound.h"
-#include "util/Settings.h"
-#include "views/TackPianoHomeView.h"
+#include "app/components/SoundItemRenderer.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/Environment.h"
+#include "app/util/LiveSound.h"
+#include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
 
 #include <QPointingDevice>
 #include <QQmlEngine>
@@ -56,11 +56,14 @@ inline QPoint cellPoint(QQuickView& view, int cell, double fraction) {
     QQuickItem* grid = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("grid"));
     const double cellWidth = home->gridWidth() / home->cols();
     const double cellHeight = home->gridHeight() / home->rows();
-    const QPointF local((cell % home->cols() + 0.5) * cellWidth, (cell / home->cols() + fraction) * cellHeight);
+    const QPointF local((cell % home->cols() + 0.5) * cellWidth,
+                        (cell / home->cols() + fraction) * cellHeight);
     return grid->mapToScene(local).toPoint();
 }
 
-inline app::SoundItemRenderer* tileAt(QQuickView& view, int cell) { return homeOf(view)->gridTileList().at(cell); }
+inline app::SoundItemRenderer* tileAt(QQuickView& view, int cell) {
+    return homeOf(view)->gridTileList().at(cell);
+}
 
 /// Lets the audio side run for `ms` milliseconds of sound.
 inline void advanceMs(double ms) {

@@ -3,9 +3,9 @@
 // list the whole truth: no QML file but the style sheet writes a colour of its own, and the button
 // pictures use only the style sheet's colours.
 
-#include "util/Environment.h"
+#include "app/util/Environment.h"
 
-#include "ContrastRatio.h"
+#include "tests/app/ContrastRatio.h"
 
 #include <QColor>
 #include <QDirIterator>
@@ -50,7 +50,9 @@ std::unique_ptr<QObject> loadStyle(QQmlEngine& engine) {
     return holder;
 }
 
-QObject* styleOf(QObject* holder) { return holder->property("style").value<QObject*>(); }
+QObject* styleOf(QObject* holder) {
+    return holder->property("style").value<QObject*>();
+}
 
 std::set<QRgb> styleColours(QObject* style) {
     std::set<QRgb> colours;
@@ -99,7 +101,8 @@ TEST_P(ContrastTest, EveryListedPairReadsWell) {
         ASSERT_TRUE(kind == "text" || kind == "picture") << what.toStdString();
         kinds.insert(kind);
         if (pair.contains(QStringLiteral("alpha")))
-            bg = over(bg, pair.value(QStringLiteral("alpha")).toDouble(), pair.value(QStringLiteral("under")).value<QColor>());
+            bg = over(bg, pair.value(QStringLiteral("alpha")).toDouble(),
+                      pair.value(QStringLiteral("under")).value<QColor>());
         const double ratio = contrast(fg, bg);
         const double needed = kind == "text" ? 4.5 : 3.0;
         std::printf("%-8s %-7s %-55s %s on %s  %5.2f:1\n", GetParam() ? "tablet" : "phone", qPrintable(kind),
@@ -133,8 +136,9 @@ TEST(ContrastSources, NoScreenWritesAColourOfItsOwn) {
         const QStringList lines = readAll(path).split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const auto match = literal.match(lines[i]);
-            EXPECT_FALSE(match.hasMatch()) << path.toStdString() << ":" << i + 1 << " writes " << match.captured(1).toStdString()
-                                           << "; colours live in Style.qml, where the contrast check sees them";
+            EXPECT_FALSE(match.hasMatch())
+                << path.toStdString() << ":" << i + 1 << " writes " << match.captured(1).toStdString()
+                << "; colours live in Style.qml, where the contrast check sees them";
         }
     }
 }
@@ -156,7 +160,8 @@ TEST(ContrastSources, ButtonPicturesUseTheStyleSheetColours) {
         while (it.hasNext()) {
             const QString name = it.next().captured(2);
             EXPECT_TRUE(palette.count(QColor(name).rgb()) != 0)
-                << path.toStdString() << " draws " << name.toStdString() << ", which the style sheet does not list";
+                << path.toStdString() << " draws " << name.toStdString()
+                << ", which the style sheet does not list";
         }
     }
     EXPECT_GE(checked, 25);

@@ -1,5 +1,5 @@
-#include "util/Environment.h"
-#include "util/Settings.h"
+#include "app/util/Environment.h"
+#include "app/util/Settings.h"
 
 #include <QCoreApplication>
 
@@ -10,12 +10,18 @@ using app::Settings;
 
 TEST(Environment, OperatingSystemFamilyByMarkersInOrder) {
     const std::pair<const char*, const char*> cases[] = {
-        {"IOS 16.1", "IOS"},      {"ANDROID IOS", "IOS"},         {"QNX 10 AND", "BLACKBERRY"},
-        {"ANDROID 13", "ANDROID"}, {"Android 13", ""},             {"DEBIAN 12", ""},
-        {"", ""},                 {"ios 16", ""},
+        {"IOS 16.1", "IOS"},
+        {"ANDROID IOS", "IOS"},
+        {"QNX 10 AND", "BLACKBERRY"},
+        {"ANDROID 13", "ANDROID"},
+        {"Android 13", ""},
+        {"DEBIAN 12", ""},
+        {"", ""},
+        {"ios 16", ""},
     };
     for (const auto& [text, family] : cases)
-        EXPECT_EQ(Environment::osFromPlatformText(QString::fromLatin1(text)), QString::fromLatin1(family)) << text;
+        EXPECT_EQ(Environment::osFromPlatformText(QString::fromLatin1(text)), QString::fromLatin1(family))
+            << text;
     EXPECT_EQ(Environment::getVersion(), "0.9.79");
 }
 
@@ -40,8 +46,8 @@ TEST(Settings, CommandLine) {
     EXPECT_FALSE(settings.tabletLayout.has_value());
     EXPECT_EQ(settings.splashMinimumMs, 2000);
 
-    EXPECT_EQ(Settings::parse({"tackpiano", "--layout", "tablet", "--server", "http://127.0.0.1:9000", "--documents", "/tmp/rec",
-                               "--audio", "null"},
+    EXPECT_EQ(Settings::parse({"tackpiano", "--layout", "tablet", "--server", "http://127.0.0.1:9000",
+                               "--documents", "/tmp/rec", "--audio", "null"},
                               settings),
               std::nullopt);
     EXPECT_EQ(settings.tabletLayout, true);
@@ -50,13 +56,17 @@ TEST(Settings, CommandLine) {
     EXPECT_EQ(settings.audio, Settings::Audio::Null);
 
     // Qt's own options are left to Qt.
-    EXPECT_EQ(Settings::parse({"tackpiano", "-platform", "offscreen", "--layout", "phone"}, settings), std::nullopt);
+    EXPECT_EQ(Settings::parse({"tackpiano", "-platform", "offscreen", "--layout", "phone"}, settings),
+              std::nullopt);
     EXPECT_EQ(settings.tabletLayout, false);
 
     // A bad option or value is refused and changes nothing.
-    const QStringList bad[] = {{"tackpiano", "--layout", "watch"}, {"tackpiano", "--layout"},
-                               {"tackpiano", "--server", "ftp://x"}, {"tackpiano", "--server", "not a url"},
-                               {"tackpiano", "--splash-ms", "-5"}, {"tackpiano", "--volume", "11"},
+    const QStringList bad[] = {{"tackpiano", "--layout", "watch"},
+                               {"tackpiano", "--layout"},
+                               {"tackpiano", "--server", "ftp://x"},
+                               {"tackpiano", "--server", "not a url"},
+                               {"tackpiano", "--splash-ms", "-5"},
+                               {"tackpiano", "--volume", "11"},
                                {"tackpiano", "--layout", "phone", "--documents"}};
     for (const QStringList& arguments : bad) {
         const Settings before = settings;

@@ -1,13 +1,13 @@
 // The upload of a saved recording: its progress popup, the server's answer and every failure, against a
 // small HTTP server on loopback.
-#include "events/FileUploadedEvent.h"
-#include "util/FileUpload.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
+#include "app/util/FileUpload.h"
+#include "app/events/FileUploadedEvent.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
 
-#include "PopupLayerHelpers.h"
-#include "../support/LoopbackHttpServer.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,9 +50,8 @@ protected:
                 actions->append(popup->action());
         });
         QObject context;
-        QObject::connect(&PopupLayer::instance(), &PopupLayer::popupsChanged, &context, [&] {
-            popupGone = popupGone || !PopupLayer::instance().contains(popup);
-        });
+        QObject::connect(&PopupLayer::instance(), &PopupLayer::popupsChanged, &context,
+                         [&] { popupGone = popupGone || !PopupLayer::instance().contains(popup); });
         upload.addEventListener(FileUploadedEvent::FILEUPLOADED, [&](const Event& e) {
             EXPECT_TRUE(popupGone) << "the popup is gone before the name is reported";
             names << static_cast<const FileUploadedEvent&>(e).fileName;
@@ -61,7 +60,8 @@ protected:
         EXPECT_TRUE(PopupLayer::instance().contains(popup));
         EXPECT_FALSE(PopupLayer::instance().isModal(popup));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return popupGone && (!names.isEmpty() || !alertMessages().isEmpty() || settled()); }, 5000));
+            [&] { return popupGone && (!names.isEmpty() || !alertMessages().isEmpty() || settled()); },
+            5000));
         QTest::qWait(20);
         return names;
     }
@@ -80,12 +80,8 @@ TEST_F(FileUploadTest, TheServersAnswerDecidesTheStoredName) {
         QStringList alerts;
     };
     const Case cases[] = {
-        {"OKMorning_2", {"Morning_2"}, {}},
-        {"OK", {""}, {}},
-        {"OK  two words\n", {"two words"}, {}},
-        {"ok Morning", {}, {"Error"}},
-        {"O", {}, {"Error"}},
-        {"Error: no file", {}, {"Error"}},
+        {"OKMorning_2", {"Morning_2"}, {}}, {"OK", {""}, {}},     {"OK  two words\n", {"two words"}, {}},
+        {"ok Morning", {}, {"Error"}},      {"O", {}, {"Error"}}, {"Error: no file", {}, {"Error"}},
     };
     LoopbackHttpServer server;
     for (const Case& c : cases) {

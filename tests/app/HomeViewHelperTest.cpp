@@ -1,6 +1,6 @@
-#include "helpers/HomeViewHelper.h"
-#include "util/IMillisecondClock.h"
-#include "vo/SoundVo.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/IMillisecondClock.h"
+#include "app/vo/SoundVo.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 
-#include "assets/images/icons/Icons.h"
-#include "assets/mp3/SoundLib.h"
-#include "vo/SoundVo.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "app/vo/SoundVo.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -37,14 +37,27 @@ protected:
     struct Step {
         QTest::QTouchEventSequence& sequence;
         ~Step() { sequence.commit(); }
-        Step& press(int id, QPoint at, QWindow* window) { sequence.press(id, at, window); return *this; }
-        Step& move(int id, QPoint at, QWindow* window) { sequence.move(id, at, window); return *this; }
-        Step& release(int id, QPoint at, QWindow* window) { sequence.release(id, at, window); return *this; }
-        Step& stationary(int id) { sequence.stationary(id); return *this; }
+        Step& press(int id, QPoint at, QWindow* window) {
+            sequence.press(id, at, window);
+            return *this;
+        }
+        Step& move(int id, QPoint at, QWindow* window) {
+            sequence.move(id, at, window);
+            return *this;
+        }
+        Step& release(int id, QPoint at, QWindow* window) {
+            sequence.release(id, at, window);
+            return *this;
+        }
+        Step& stationary(int id) {
+            sequence.stationary(id);
+            return *this;
+        }
     };
     Step touch() {
         if (!_touch)
-            _touch = std::make_unique<QTest::QTouchEventSequence>(QTest::touchEvent(view.get(), touchScreen(), false));
+            _touch = std::make_unique<QTest::QTouchEventSequence>(
+                QTest::touchEvent(view.get(), touchScreen(), false));
         return Step{*_touch};
     }
     std::unique_ptr<QTest::QTouchEventSequence> _touch;
@@ -104,8 +117,8 @@ TEST_F(HomeViewTest, TouchHeightChoosesVolume) {
         double volume;
         double alpha;
     };
-    for (const Case& c : {Case{0.0, 1.0, 1.0}, Case{32.99, 1.0, 1.0}, Case{33.0, 0.5, 0.75}, Case{65.99, 0.5, 0.75},
-                          Case{66.0, 0.2, 0.5}, Case{99.9, 0.2, 0.5}}) {
+    for (const Case& c : {Case{0.0, 1.0, 1.0}, Case{32.99, 1.0, 1.0}, Case{33.0, 0.5, 0.75},
+                          Case{65.99, 0.5, 0.75}, Case{66.0, 0.2, 0.5}, Case{99.9, 0.2, 0.5}}) {
         const auto zone = SoundItemRenderer::zoneFor(c.y, 100.0);
         EXPECT_EQ(zone.volume, c.volume) << "y " << c.y;
         EXPECT_EQ(zone.velocityAlpha, c.alpha) << "y " << c.y;
@@ -130,13 +143,8 @@ TEST_F(HomeViewTest, TouchHeightChoosesVolume) {
 TEST_F(HomeViewTest, SeveralFingersHoldSeveralTiles) {
     open(true, {1280, 800});
     touch().press(1, cellPoint(*view, 0, 0.1), view.get());
-    touch()
-        .stationary(1)
-        .press(2, cellPoint(*view, 7, 0.5), view.get());
-    touch()
-        .stationary(1)
-        .stationary(2)
-        .press(3, cellPoint(*view, 29, 0.9), view.get());
+    touch().stationary(1).press(2, cellPoint(*view, 7, 0.5), view.get());
+    touch().stationary(1).stationary(2).press(3, cellPoint(*view, 29, 0.9), view.get());
     EXPECT_TRUE(tileAt(*view, 0)->isPressed());
     EXPECT_TRUE(tileAt(*view, 7)->isPressed());
     EXPECT_TRUE(tileAt(*view, 29)->isPressed());
@@ -145,10 +153,7 @@ TEST_F(HomeViewTest, SeveralFingersHoldSeveralTiles) {
     EXPECT_EQ(notes()[2].volume, 0.2);
     EXPECT_EQ(app::LiveSound::instance().output().playingCount(), 4u); // with the silent first play
 
-    touch()
-        .release(2, cellPoint(*view, 7, 0.5), view.get())
-        .stationary(1)
-        .stationary(3);
+    touch().release(2, cellPoint(*view, 7, 0.5), view.get()).stationary(1).stationary(3);
     EXPECT_FALSE(tileAt(*view, 7)->isPressed());
     EXPECT_TRUE(tileAt(*view, 0)->isPressed());
     EXPECT_EQ(tileAt(*view, 7)->debugInfo(), "");
@@ -167,7 +172,8 @@ TEST_F(HomeViewTest, SlideAcrossARowPlaysEachTileOnce) {
     const QPoint end = cellPoint(*view, 11, 0.1);
     const QPoint stepIntoMiddle = cellPoint(*view, 9, 0.5);
     for (int x = start.x(); x <= end.x(); x += 20) {
-        const QPoint at(x, x > stepIntoMiddle.x() - 120 && x < stepIntoMiddle.x() ? stepIntoMiddle.y() : start.y());
+        const QPoint at(x, x > stepIntoMiddle.x() - 120 && x < stepIntoMiddle.x() ? stepIntoMiddle.y()
+                                                                                  : start.y());
         touch().move(1, at, view.get());
     }
     ASSERT_EQ(notes().size(), 6u);
@@ -314,7 +320,8 @@ TEST_F(HomeViewTest, EveryShuffleFillsTheGridWithDistinctTiles) {
             home->shuffleNotes();
             const auto& grid = home->gridTileList();
             ASSERT_EQ(grid.size(), tablet ? 30 : 9);
-            EXPECT_EQ(std::set<SoundItemRenderer*>(grid.begin(), grid.end()).size(), static_cast<std::size_t>(grid.size()));
+            EXPECT_EQ(std::set<SoundItemRenderer*>(grid.begin(), grid.end()).size(),
+                      static_cast<std::size_t>(grid.size()));
         }
         QList<int> expected;
         for (int p = 0; p < (tablet ? 37 : 20); ++p)
@@ -332,7 +339,8 @@ TEST_F(HomeViewTest, ShuffleDrawsFromTheFullRange) {
     // A shuffle drawing j only from i..n-1 would leave the order as it is for these draws.
     const double draws[] = {0.5, 0.1, 0.9, 0.3, 0.7}; // j = 2, 0, 4, 1, 3
     int next = 0;
-    EXPECT_EQ(TackPianoHomeView::randomArraySort(order, [&] { return draws[next++]; }), (QList<int>{1, 3, 4, 0, 2}));
+    EXPECT_EQ(TackPianoHomeView::randomArraySort(order, [&] { return draws[next++]; }),
+              (QList<int>{1, 3, 4, 0, 2}));
     // Whatever the draws, n = 20 gives a permutation of 0..19 and leaves the source alone.
     QList<int> twenty;
     for (int i = 0; i < 20; ++i)
@@ -374,7 +382,8 @@ TEST_F(HomeViewTest, InfoStateDisablesTheButtonsExceptInfo) {
 
     // The title image closes the information view, and in "normal" changes nothing.
     home->infoButtonClicked();
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, control(*view, "topBackground")->mapToScene({10, 10}).toPoint());
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      control(*view, "topBackground")->mapToScene({10, 10}).toPoint());
     EXPECT_EQ(home->state(), "normal");
     home->topBackgroundClicked();
     EXPECT_EQ(home->state(), "normal");
@@ -392,8 +401,8 @@ TEST_F(HomeViewTest, ToolbarButtons) {
     QTest::mousePress(view.get(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(home->shuffleButtonImage(), app::Icons::shuffleIconOrange());
     // Sliding off: back to the plain picture, and no shuffle on release.
-    QMouseEvent away(QEvent::MouseMove, QPointF(centre.x(), 400), view->mapToGlobal(QPointF(centre.x(), 400)), Qt::NoButton,
-                     Qt::LeftButton, {});
+    QMouseEvent away(QEvent::MouseMove, QPointF(centre.x(), 400), view->mapToGlobal(QPointF(centre.x(), 400)),
+                     Qt::NoButton, Qt::LeftButton, {});
     QGuiApplication::sendEvent(view.get(), &away);
     EXPECT_EQ(home->shuffleButtonImage(), app::Icons::shuffleIcon());
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(centre.x(), 400));
@@ -464,7 +473,8 @@ TEST_F(HomeViewTest, TilesAndButtonsAreAccessibleAndReachedByTab) {
         ASSERT_NE(focused, nullptr);
         order << focused->objectName();
     }
-    EXPECT_EQ(order.mid(0, 5), (QStringList{"infoButton", "shuffleButton", "showNoteNamesButton", "recordButton", "libButton"}));
+    EXPECT_EQ(order.mid(0, 5), (QStringList{"infoButton", "shuffleButton", "showNoteNamesButton",
+                                            "recordButton", "libButton"}));
     for (int cell = 0; cell < 9; ++cell)
         EXPECT_EQ(order[5 + cell], "tile_" + tileAt(*view, cell)->noteName());
 

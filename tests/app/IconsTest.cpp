@@ -1,5 +1,5 @@
 // The pictures as a person reads them: what a playing control shows.
-#include "assets/images/icons/Icons.h"
+#include "app/assets/images/icons/Icons.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -26,7 +26,9 @@ QImage draw(const QUrl& url) {
     svg.render(&painter);
     return image;
 }
-bool light(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) > 200 && qAlpha(image.pixel(x, y)) > 200; }
+bool light(const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) > 200 && qAlpha(image.pixel(x, y)) > 200;
+}
 
 /// The share of the glyph's pixels whose mirror image across the upright middle is glyph too: 1 for a
 /// square stop sign, well under 1 for a play triangle pointing right.
@@ -45,7 +47,8 @@ double mirrorShare(const QImage& image) {
 TEST(IconsTest, APlayingPreviewShowsTheStopSignAsAPlayingLibraryRowDoes) {
     EXPECT_LT(mirrorShare(draw(Icons::playOffIcon())), 0.8) << "idle: the play triangle";
     EXPECT_GT(mirrorShare(draw(Icons::itemPlayOnIcon())), 0.95) << "a playing library row: the stop sign";
-    EXPECT_GT(mirrorShare(draw(Icons::playOnIcon())), 0.95) << "the save dialog's play toggle while it plays: the stop sign";
+    EXPECT_GT(mirrorShare(draw(Icons::playOnIcon())), 0.95)
+        << "the save dialog's play toggle while it plays: the stop sign";
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The information screens inside the home screen: the information button shows them in place of the grid,
 // "closeInfo" from either screen returns to the grid, and a later visit finds the same screen as it was left.
 
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 
-#include "views/infoView/InfoTabletView.h"
-#include "views/infoView/InfoView.h"
+#include "app/views/infoView/InfoTabletView.h"
+#include "app/views/infoView/InfoView.h"
 
 #include <QGuiApplication>
 
@@ -24,7 +24,8 @@ QQuickItem* findItem(QQuickItem* from, const QString& name) {
 
 void clickCentre(QQuickView& view, QQuickItem* target) {
     ASSERT_NE(target, nullptr);
-    QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    QTest::mouseClick(&view, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
 }
 
 class InfoHomeTest : public ::testing::Test {
@@ -91,7 +92,8 @@ TEST_F(InfoHomeTest, ThePhoneScreenClosesToTheGridAndKeepsItsPlace) {
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->isTablet());
     EXPECT_EQ(info->state(), "phone");
-    EXPECT_EQ(view->rootObject()->findChild<app::InfoTabletView*>(), nullptr) << "the tablet screen is never made";
+    EXPECT_EQ(view->rootObject()->findChild<app::InfoTabletView*>(), nullptr)
+        << "the tablet screen is never made";
     QQuickItem* page = findItem(info, QStringLiteral("infoPage"));
     ASSERT_NE(page, nullptr);
     page->setProperty("contentY", 640);

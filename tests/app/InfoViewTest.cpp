@@ -2,20 +2,20 @@
 // sections made once and kept, the close button and Escape, the credit links and the contact mail, and the
 // keyboard path through the tablet screen.
 
-#include "util/Settings.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/infoView/InfoPhoneView.h"
-#include "views/infoView/InfoTabletView.h"
-#include "views/infoView/InfoView.h"
-#include "views/infoView/infoParts/AppInfoGroup.h"
-#include "views/infoView/infoParts/InfoContent.h"
-#include "views/infoView/infoParts/InfoTabletCredits.h"
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/views/infoView/InfoView.h"
+#include "app/util/Settings.h"
+#include "app/views/infoView/InfoPhoneView.h"
+#include "app/views/infoView/InfoTabletView.h"
+#include "app/views/infoView/infoParts/AppInfoGroup.h"
+#include "app/views/infoView/infoParts/InfoContent.h"
+#include "app/views/infoView/infoParts/InfoTabletCredits.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/SaveRecordingPopup.h"
 
-#include "audio/SoundOutput.h"
+#include "platform/audio/SoundOutput.h"
 
-#include "../support/UrlCatcher.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QGuiApplication>
 #include <QQmlProperty>
@@ -43,7 +43,8 @@ protected:
         view->resize(isTablet ? QSize(1280, 600) : QSize(480, 735));
         view->setInitialProperties({{QStringLiteral("isTablet"), isTablet}});
         view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoScreen.qml")));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << (view->errors().isEmpty() ? std::string() : view->errors().first().toString().toStdString());
+        ASSERT_EQ(view->status(), QQuickView::Ready)
+            << (view->errors().isEmpty() ? std::string() : view->errors().first().toString().toStdString());
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         info = qobject_cast<InfoView*>(view->rootObject());
@@ -78,7 +79,8 @@ protected:
     }
     void click(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
     void pressAndRelease(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
@@ -223,7 +225,8 @@ TEST_F(InfoViewTest, SevenCreditEntriesOpenSevenAddressesOnEitherScreen) {
         ASSERT_EQ(opened.size(), 7);
         std::set<QString> distinct;
         for (int i = 0; i < 7; ++i) {
-            EXPECT_EQ(opened[i], QUrl(QStringLiteral("http://www.") + credits[static_cast<std::size_t>(i)].addressText));
+            EXPECT_EQ(opened[i],
+                      QUrl(QStringLiteral("http://www.") + credits[static_cast<std::size_t>(i)].addressText));
             distinct.insert(opened[i].toString());
         }
         EXPECT_EQ(distinct.size(), 7u);
@@ -250,7 +253,7 @@ TEST_F(InfoViewTest, TheSiteAndMakerAddressesAndTheContactAreSettings) {
     click(visibleItem(QStringLiteral("creditEntry1")));
     app::Settings::current() = saved;
     EXPECT_EQ(catcher.urls, (QList<QUrl>{QUrl("mailto:us@tack.test"), QUrl("http://www.tack.test"),
-                                           QUrl("http://www.maker.test/apps?app=tack")}));
+                                         QUrl("http://www.maker.test/apps?app=tack")}));
 }
 
 TEST_F(InfoViewTest, AnAddressThatIsNoWebAddressIsNotHandedOn) {
@@ -314,7 +317,8 @@ TEST_F(InfoViewTest, TheKeyboardReachesEveryControlAndActs) {
         reached.append(view->activeFocusItem()->objectName());
     }
     for (int i = 0; i < 7; ++i)
-        EXPECT_TRUE(reached.contains(QStringLiteral("creditEntry%1").arg(i))) << reached.join(' ').toStdString();
+        EXPECT_TRUE(reached.contains(QStringLiteral("creditEntry%1").arg(i)))
+            << reached.join(' ').toStdString();
     ASSERT_EQ(view->activeFocusItem()->objectName(), "closeButton");
     QTest::keyClick(view.get(), Qt::Key_Backtab);
     EXPECT_EQ(view->activeFocusItem()->objectName(), "creditEntry6");

@@ -1,19 +1,19 @@
 // The library without its drawing: what it lists and how it describes each file, the rows' playback
 // through the live mixer, share and delete, and where the callout goes on the screen.
-#include "assets/images/icons/Icons.h"
-#include "assets/mp3/SoundLib.h"
-#include "components/skins/BoxyCalloutArrow.h"
-#include "events/SaveEvent.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/LibCallout.h"
-#include "views/popups/LibCalloutItemRenderer.h"
-#include "views/popups/PopupLayer.h"
-#include "vo/FileWithDescription.h"
+#include "app/views/popups/LibCallout.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "app/components/skins/BoxyCalloutArrow.h"
+#include "app/events/SaveEvent.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/LibCalloutItemRenderer.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/vo/FileWithDescription.h"
 
-#include "audio/SoundOutput.h"
+#include "platform/audio/SoundOutput.h"
 
-#include "PopupLayerHelpers.h"
-#include "../support/ReadOnlyFolder.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,9 +103,13 @@ TEST(FileWithDescription, SizeTextRoundsUpToKilobytesThenMegabytesGroupedByTheLo
         {1'073'741'825, "1,025MB", "1025MB", "1.025MB"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale(QLocale::English, QLocale::UnitedStates)), c.english) << c.bytes;
+        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale(QLocale::English, QLocale::UnitedStates)),
+                  c.english)
+            << c.bytes;
         EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale::c()), c.plain) << c.bytes;
-        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale(QLocale::German, QLocale::Germany)), c.german) << c.bytes;
+        EXPECT_EQ(FileWithDescription::sizeText(c.bytes, QLocale(QLocale::German, QLocale::Germany)),
+                  c.german)
+            << c.bytes;
     }
 }
 
@@ -124,7 +128,8 @@ TEST_F(LibCalloutTest, AnEntryShowsItsNameWithoutTheExtensionAndItsDateAndSize) 
     EXPECT_EQ(entry.name(), "Evening tune");
     EXPECT_EQ(entry.fileSize(), "3K");
     const QFileInfo info(path);
-    const QDate made = (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toLocalTime().date();
+    const QDate made =
+        (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toLocalTime().date();
     EXPECT_EQ(entry.fileDate(), made.toString("MM/dd/yyyy"));
     EXPECT_EQ(entry.stats(), entry.fileDate() + "  3K");
     EXPECT_EQ(entry.spokenDescription(), "Evening tune, saved " + entry.fileDate() + ", 3 kilobytes");
@@ -140,7 +145,8 @@ TEST_F(LibCalloutTest, ListsTheMp3FilesInTheFoldersOwnOrderWhateverTheCaseOfThei
     LibCallout missing(output, docs.filePath("not there"));
     EXPECT_TRUE(missing.fileListing().isEmpty());
 
-    for (const char* name : {"Song.mp3", "LOUD.MP3", ".mp3", "Mixed.mP3", "take.wav", "notes.txt", "mp3", "dot.", "Song.mp3.bak"})
+    for (const char* name : {"Song.mp3", "LOUD.MP3", ".mp3", "Mixed.mP3", "take.wav", "notes.txt", "mp3",
+                             "dot.", "Song.mp3.bak"})
         put(name, "x");
     QDir(docs.path()).mkdir("Folder.mp3");
 
@@ -177,7 +183,8 @@ TEST_F(LibCalloutTest, ARowPlaysItsFileToTheEndAndItsToggleFollows) {
     advanceMs(2000); // the note is well under two seconds
     EXPECT_FALSE(row->isPlaying()) << "sound complete";
     EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected");
-    EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayOffIcon()) << "the selected row's up picture";
+    EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayOffIcon())
+        << "the selected row's up picture";
     EXPECT_EQ(output.playingCount(), 0u);
 
     play(row);
@@ -235,7 +242,8 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
         const QStringList shown = alertMessages();
         ASSERT_EQ(shown.size(), 1) << row->myFile()->name().toStdString();
         EXPECT_TRUE(shown[0].startsWith("Error loading the file. Message: ")) << shown[0].toStdString();
-        EXPECT_GT(shown[0].size(), QString("Error loading the file. Message: ").size()) << "with the failure's text";
+        EXPECT_GT(shown[0].size(), QString("Error loading the file. Message: ").size())
+            << "with the failure's text";
         EXPECT_FALSE(row->isPlaying());
         EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected") << "ready for another try";
         EXPECT_EQ(output.playingCount(), 0u);
@@ -254,7 +262,8 @@ TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {
     put("Other.wav", "RIFF");
     LibCallout library(output, docs.path());
     QList<SaveEvent> shared;
-    library.addEventListener(SaveEvent::SAVE_AND_SHARE, [&](const Event& e) { shared << static_cast<const SaveEvent&>(e); });
+    library.addEventListener(SaveEvent::SAVE_AND_SHARE,
+                             [&](const Event& e) { shared << static_cast<const SaveEvent&>(e); });
 
     // Nothing selected: neither does anything.
     library.shareButton()->activate();
@@ -312,7 +321,8 @@ TEST_F(LibCalloutTest, AFailedDeleteShowsWhyAndKeepsTheFileAndTheListing) {
             GTEST_SKIP() << "this file system cannot lock a folder";
         library.deleteButton()->activate();
         ASSERT_EQ(alertMessages().size(), 1);
-        EXPECT_TRUE(alertMessages()[0].contains("ermission") || alertMessages()[0].contains("not permitted")) << alertMessages()[0].toStdString();
+        EXPECT_TRUE(alertMessages()[0].contains("ermission") || alertMessages()[0].contains("not permitted"))
+            << alertMessages()[0].toStdString();
         EXPECT_TRUE(QFile::exists(docs.filePath("Stuck.mp3")));
         EXPECT_EQ(names(library), before);
     }

@@ -1,25 +1,25 @@
 // The library as the user meets it: opened from the home screen's library button in a real window, drawn
 // next to the button, worked with the mouse, the keyboard and a screen reader, and sharing a saved
 // recording all the way to the project's sharing server (tackshare, on loopback).
-#include "assets/images/icons/Icons.h"
-#include "assets/mp3/SoundLib.h"
-#include "helpers/HomeViewHelper.h"
-#include "util/Environment.h"
-#include "util/LiveSound.h"
-#include "util/Settings.h"
-#include "views/TackPianoHomeView.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/LibCallout.h"
-#include "views/popups/LibCalloutItemRenderer.h"
-#include "views/popups/PopupLayer.h"
-#include "vo/FileWithDescription.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/Environment.h"
+#include "app/util/LiveSound.h"
+#include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/LibCallout.h"
+#include "app/views/popups/LibCalloutItemRenderer.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/vo/FileWithDescription.h"
 
-#include "AppFixture.h"
-#include "ContrastRatio.h"
-#include "PopupLayerHelpers.h"
-#include "../support/QuickItems.h"
-#include "../support/SharingServer.h"
-#include "../support/UrlCatcher.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/ContrastRatio.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/SharingServer.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -42,16 +42,18 @@
 
 Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 using namespace app;
 
 namespace {
 
-using testsupport::findVisibleItem;
-using testsupport::centreOf;
-using tacktest::alertMessages;
 using tacktest::advanceMs;
+using tacktest::alertMessages;
+using testsupport::centreOf;
+using testsupport::findVisibleItem;
 
 QByteArray noteMp3(const char* name = "C#5 MF STAC.mp3") {
     QFile file(QString::fromLatin1(SoundLib::ASSET_FOLDER) + name);
@@ -105,17 +107,22 @@ protected:
             return nullptr;
         QTest::mousePress(window.get(), Qt::LeftButton, {}, centreOf(libButton));
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centreOf(libButton));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calloutView() != nullptr && find("closeButton") != nullptr; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return calloutView() != nullptr && find("closeButton") != nullptr; }, 3000));
         // Until the window has laid the rows out (before its next frame) they all sit at the top.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (int i = 1; QQuickItem* row = find(QStringLiteral("libRow%1").arg(i)); ++i)
-                if (row->y() < i * row->height() - 0.5)
-                    return false;
-            return true;
-        }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int i = 1; QQuickItem* row = find(QStringLiteral("libRow%1").arg(i)); ++i)
+                    if (row->y() < i * row->height() - 0.5)
+                        return false;
+                return true;
+            },
+            3000));
         return home->callout();
     }
-    QString focusName() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
+    QString focusName() const {
+        return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
+    }
     void saveScreenshot(const QString& name) { testsupport::saveScreenshot(window.get(), name); }
     platform::SoundOutput& output() { return LiveSound::instance().output(); }
     /// Waits for a pressed row's file to be decoded off the GUI thread (its sound starts, or the load fails).
@@ -188,8 +195,10 @@ TEST_F(LibCalloutViewTest, AnEmptyFolderSaysSoWithTheWholeMessageInsideTheList) 
         ASSERT_NE(list, nullptr);
         const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
         const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
-        EXPECT_GE(label->height(), label->property("contentHeight").toDouble()) << "every line of the message has room";
-        EXPECT_TRUE(shown.contains(box)) << "the message lies within the list, under the header, at " << size.width();
+        EXPECT_GE(label->height(), label->property("contentHeight").toDouble())
+            << "every line of the message has room";
+        EXPECT_TRUE(shown.contains(box))
+            << "the message lies within the list, under the header, at " << size.width();
         saveScreenshot(QStringLiteral("library-empty-%1.png").arg(size.width()));
         click(find("closeButton"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return home->callout() == nullptr; }, 2000));
@@ -251,7 +260,8 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
 
     click(findVisibleItem(find(QStringLiteral("libRow%1").arg(drop)), "togglePlayButton"));
     EXPECT_EQ(library->selectedIndex(), drop);
-    EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(drop)) << "the keyboard focus follows the selection";
+    EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(drop))
+        << "the keyboard focus follows the selection";
     EXPECT_TRUE(library->rows().at(drop)->isPlaying());
     saveScreenshot("library-playing.png");
     ASSERT_TRUE(loaded(library->rows().at(drop)));
@@ -272,7 +282,8 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     EXPECT_EQ(home->callout(), nullptr) << "closed on the press";
     advanceMs(5);
     EXPECT_FALSE(output().isPlaying(keepChannel));
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centreOf(home->findChild<QQuickItem*>("libButton")));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {},
+                        centreOf(home->findChild<QQuickItem*>("libButton")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "the home screen drops the closed library";
 }
@@ -286,7 +297,8 @@ TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
     ASSERT_EQ(alertMessages().size(), 1);
     EXPECT_TRUE(alertMessages()[0].startsWith("Error loading the file. Message: "));
     const QList<Popup*> shown = PopupLayer::instance().popups();
-    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost())) << "the alert is on top";
+    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost()))
+        << "the alert is on top";
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
     saveScreenshot("library-load-alert.png");
     click(find("okButton"));
@@ -309,7 +321,8 @@ TEST_F(LibCalloutViewTest, AScreenReaderHearsEachRowsNameDateAndSizeAndEachButto
     QAccessibleInterface* row = QAccessible::queryAccessibleInterface(find("libRow0"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->role(), QAccessible::ListItem);
-    EXPECT_EQ(row->text(QAccessible::Name), "Night song, saved " + entry->fileDate() + ", " + entry->fileSize().chopped(1) + " kilobytes");
+    EXPECT_EQ(row->text(QAccessible::Name),
+              "Night song, saved " + entry->fileDate() + ", " + entry->fileSize().chopped(1) + " kilobytes");
     EXPECT_EQ(row->text(QAccessible::Description), "Press Space to play.");
     ASSERT_NE(row->actionInterface(), nullptr);
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -360,7 +373,8 @@ TEST_F(LibCalloutViewTest, SharingARecordingWithoutANameSaysItMustBeNamedOverThe
     click(find("shareButton"));
     ASSERT_EQ(alertMessages(), QStringList{HomeViewHelper::UNNAMED_RECORDING});
     const QList<Popup*> shown = PopupLayer::instance().popups();
-    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost())) << "the alert is on top";
+    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost()))
+        << "the alert is on top";
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
     saveScreenshot("library-unnamed-share.png");
     click(find("okButton"));
@@ -385,7 +399,8 @@ TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAn
     click(find("shareButton"));
     EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays open";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertMessages().isEmpty(); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertMessages().isEmpty(); }, 15000));
     ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(" / ").toStdString();
     const QUrl page = browser.urls.first();
     EXPECT_EQ(page.path(), "/dorovizeZirud/tpShare.cfm");

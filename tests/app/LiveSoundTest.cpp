@@ -1,10 +1,10 @@
 // Plays a tile through the real sound path (QAudioSink into a private PulseAudio null sink), records the
 // sink's monitor and checks the note arrived.
 
-#include "AppFixture.h"
-#include "PrivatePulse.h"
+#include "tests/app/AppFixture.h"
+#include "tools/testkit/PrivatePulse.h"
 
-#include "vo/SoundVo.h"
+#include "app/vo/SoundVo.h"
 
 #include <QGuiApplication>
 
@@ -19,7 +19,8 @@ QString pulseError;
 
 /// Where `pattern` (mono, left channel) best matches inside `stream` (interleaved stereo), and how well
 /// (normalised correlation, 1 for a perfect match at any gain).
-std::pair<std::size_t, double> bestMatch(const std::vector<float>& stream, const std::vector<float>& pattern) {
+std::pair<std::size_t, double> bestMatch(const std::vector<float>& stream,
+                                         const std::vector<float>& pattern) {
     const std::size_t frames = stream.size() / 2;
     double patternEnergy = 0;
     for (float v : pattern)
@@ -62,7 +63,8 @@ TEST(LiveSound, ATouchedTileSoundsThroughTheSoundDevice) {
     std::vector<float> head;
     for (std::size_t i = 0; i < 2205 && i < note->frames(); ++i)
         head.push_back(note->interleaved[i * 2]);
-    const std::vector<float> after(pulse->recorded().begin() + static_cast<std::ptrdiff_t>(before * 2), pulse->recorded().end());
+    const std::vector<float> after(pulse->recorded().begin() + static_cast<std::ptrdiff_t>(before * 2),
+                                   pulse->recorded().end());
     const auto [at, score] = bestMatch(after, head);
     EXPECT_GT(score, 0.99) << "the note was not found in the recording of " << after.size() / 2 << " frames";
     double recordedPeak = 0, notePeak = 0;

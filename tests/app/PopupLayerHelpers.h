@@ -2,8 +2,8 @@
 
 // What the app tests ask of the popup layer: the alerts it shows, and an empty layer between tests.
 
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
 
 #include <QStringList>
 

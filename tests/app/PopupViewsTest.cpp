@@ -1,25 +1,25 @@
 // The popups as drawn: the layer shows each popup centred with its controls, a modal popup blocks the
 // screen beneath, the mouse and Escape reach the popup objects, and the screen reader gets titles.
-#include "events/SaveEvent.h"
-#include "util/Alert.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/events/SaveEvent.h"
+#include "app/util/Alert.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
+#include "app/views/popups/SaveRecordingPopup.h"
 
-#include "audio/SoundOutput.h"
+#include "platform/audio/SoundOutput.h"
 
-#include "PopupLayerHelpers.h"
-#include "../support/QuickItems.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/QuickItems.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QAccessible>
 #include <functional>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -32,8 +32,8 @@ using namespace app;
 
 namespace {
 
-using testsupport::findVisibleItem;
 using testsupport::centreOf;
+using testsupport::findVisibleItem;
 
 class PopupViewsTest : public ::testing::Test {
 protected:
@@ -52,7 +52,9 @@ protected:
         tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QQuickItem* find(const char* name) { return findVisibleItem(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name) {
+        return findVisibleItem(window->contentItem(), QString::fromLatin1(name));
+    }
 
     void saveScreenshot(const QString& name) { testsupport::saveScreenshot(window.get(), name); }
 
@@ -83,7 +85,8 @@ TEST_F(PopupViewsTest, EscapeClosesTheTopmostPopupAsItsOwnButtonWould) {
     platform::SoundOutput output(platform::SoundOutput::Backend::Manual);
     SaveRecordingPopup dialog(output, {true, ""});
     QStringList events;
-    dialog.addEventListener(SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW, [&](const Event& e) { events << e.type(); });
+    dialog.addEventListener(SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
+                            [&](const Event& e) { events << e.type(); });
     PopupLayer::instance().addPopup(&dialog, &screen, true);
     Alert::show(&screen, "Error: disk full");
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 3000));
@@ -97,10 +100,12 @@ TEST_F(PopupViewsTest, TheSaveDialogTakesTypingAndItsButtonsWork) {
     platform::SoundOutput output(platform::SoundOutput::Backend::Manual);
     SaveRecordingPopup dialog(output, {true, ""});
     QStringList names;
-    dialog.addEventListener("save_file", [&](const Event& e) { names << static_cast<const SaveEvent&>(e).fileName; });
+    dialog.addEventListener("save_file",
+                            [&](const Event& e) { names << static_cast<const SaveEvent&>(e).fileName; });
     PopupLayer::instance().addPopup(&dialog, &screen, true);
     QQuickItem* input = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000))
         << "the name field has the keyboard focus when the dialog opens";
     EXPECT_NE(find("fileNamePrompt"), nullptr) << "the empty field asks for a name though it has the focus";
     for (const char c : std::string("Morning tune"))
@@ -141,16 +146,20 @@ TEST_F(PopupViewsTest, EnterInTheNameFieldSavesOnATabletAndGoesToSaveAndShareOnA
         SaveRecordingPopup dialog(output, {isTablet, ""});
         QStringList sent;
         for (const QString& type : {SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
-            dialog.addEventListener(type, [&](const Event& e) { sent << e.type() + ":" + static_cast<const SaveEvent&>(e).fileName; });
+            dialog.addEventListener(type, [&](const Event& e) {
+                sent << e.type() + ":" + static_cast<const SaveEvent&>(e).fileName;
+            });
         PopupLayer::instance().addPopup(&dialog, &screen, true);
         QQuickItem* input = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (input = find("fileNameTextInput")) != nullptr && input->hasActiveFocus(); }, 3000));
         for (const char c : std::string("Noon"))
             QTest::keyClick(window.get(), c);
         QTest::keyClick(window.get(), Qt::Key_Return);
         if (isTablet) {
             EXPECT_EQ(sent, QStringList{"save_file:Noon"});
-            EXPECT_FALSE(input->hasActiveFocus()) << "the keyboard focus leaves the name field, as the button's press does";
+            EXPECT_FALSE(input->hasActiveFocus())
+                << "the keyboard focus leaves the name field, as the button's press does";
             input->forceActiveFocus();
             QTest::keyClick(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
             EXPECT_EQ(sent, (QStringList{"save_file:Noon", "save_file:Noon"})) << "the keypad's Enter too";
@@ -187,7 +196,8 @@ TEST_F(PopupViewsTest, AProgressPopupShowsItsActionAndPercentage) {
 TEST_F(PopupViewsTest, PopupsAreAnnouncedByTitleMessageActionAndPercentage) {
     const auto viewOf = [this](Popup* popup) -> QAccessibleInterface* {
         std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            if (item->property("popup").value<Popup*>() == popup && item->property("headerImage").isValid()) // the frame, not its slot
+            if (item->property("popup").value<Popup*>() == popup &&
+                item->property("headerImage").isValid()) // the frame, not its slot
                 return item;
             for (QQuickItem* child : item->childItems())
                 if (QQuickItem* found = walk(child))
@@ -217,7 +227,8 @@ TEST_F(PopupViewsTest, PopupsAreAnnouncedByTitleMessageActionAndPercentage) {
     ASSERT_NE(alertView, nullptr);
     EXPECT_EQ(alertView->role(), QAccessible::AlertMessage);
     EXPECT_EQ(alertView->text(QAccessible::Name), "Alert");
-    EXPECT_EQ(alertView->text(QAccessible::Description), "There was a connectivity problem. Please check settings.");
+    EXPECT_EQ(alertView->text(QAccessible::Description),
+              "There was a connectivity problem. Please check settings.");
     PopupLayer::instance().removePopup(&progress);
 }
 

@@ -1,13 +1,13 @@
 // Image buttons, the popup layer, progress and alert popups: what the user sees and what Escape does.
-#include "components/ImageButton.h"
-#include "components/ToggleImageButton.h"
-#include "events/EventDispatcher.h"
-#include "util/Alert.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
+#include "app/components/ImageButton.h"
+#include "app/components/ToggleImageButton.h"
+#include "app/events/EventDispatcher.h"
+#include "app/util/Alert.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
 
-#include "PopupLayerHelpers.h"
+#include "tests/app/PopupLayerHelpers.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

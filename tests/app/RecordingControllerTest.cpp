@@ -2,27 +2,27 @@
 // every popup, alert and listener on the way. The render is stepped by hand, the preview plays into a
 // manual sound output, the sharing server is a small HTTP server on loopback, and the browser hand-off is
 // caught by a URL handler.
-#include "SteppedRenderTimer.h"
-#include "TackPianoRenderer.h"
-#include "events/SaveEvent.h"
-#include "helpers/HomeViewHelper.h"
-#include "util/FileUpload.h"
-#include "util/IMillisecondClock.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
-#include "views/popups/SaveRecordingPopup.h"
-#include "vo/SoundVo.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackPianoRenderer.h"
+#include "app/events/SaveEvent.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/FileUpload.h"
+#include "app/util/IMillisecondClock.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
+#include "app/views/popups/SaveRecordingPopup.h"
+#include "app/vo/SoundVo.h"
 
-#include "audio/SoundOutput.h"
-#include "encoding/Mp3Encoder.h"
-#include "mp3/Mp3Decoder.h"
+#include "platform/audio/SoundOutput.h"
+#include "platform/encoding/Mp3Encoder.h"
+#include "platform/mp3/Mp3Decoder.h"
 
-#include "PopupLayerHelpers.h"
-#include "../support/FileBytes.h"
-#include "../support/LoopbackHttpServer.h"
-#include "../support/ReadOnlyFolder.h"
-#include "../support/UrlCatcher.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,13 +84,15 @@ protected:
                 return LoopbackHttpServer::Response{homeStatus, "TackPiano", {}};
             return LoopbackHttpServer::Response{200, "OK " + storedName, {}};
         };
-        QObject::connect(&PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
-            if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row))) {
-                progressPopups << p;
-                progressActions << p->action();
-                progressModal << PopupLayer::instance().isModal(p);
-            }
-        });
+        QObject::connect(
+            &PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
+                if (auto* p =
+                        qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row))) {
+                    progressPopups << p;
+                    progressActions << p->action();
+                    progressModal << PopupLayer::instance().isModal(p);
+                }
+            });
     }
     void TearDown() override {
         tacktest::removeAllPopups();
@@ -114,7 +116,9 @@ protected:
     }
     void save(const QString& type, const QString& name) {
         helper.saveView()->setFileNameText(name);
-        (type == SaveEvent::SAVE_FILE ? helper.saveView()->saveButton() : helper.saveView()->saveAndShareButton())->activate();
+        (type == SaveEvent::SAVE_FILE ? helper.saveView()->saveButton()
+                                      : helper.saveView()->saveAndShareButton())
+            ->activate();
     }
     /// The actions of the progress popups shown so far, as each opened.
     QStringList actions() const { return progressActions; }
@@ -129,7 +133,9 @@ protected:
     bool waitForSave() {
         return QTest::qWaitFor([&] { return !helper.mp3Encoder(); }, 10000);
     }
-    QString savedPath(const QString& name) const { return QDir(helper.documentsPath()).filePath(name + ".mp3"); }
+    QString savedPath(const QString& name) const {
+        return QDir(helper.documentsPath()).filePath(name + ".mp3");
+    }
     int uploads() const {
         int n = 0;
         for (const auto& r : server.requests)
@@ -158,8 +164,9 @@ TEST_F(RecordingControllerTest, TheDialogOpensModalWithFourListenersAndClosingDe
     SaveRecordingPopup* dialog = recordAndStop();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(PopupLayer::instance().isModal(dialog));
-    for (const QString& type : {SaveRecordingPopup::RENDER_REQUEST, SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
-                                SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
+    for (const QString& type :
+         {SaveRecordingPopup::RENDER_REQUEST, SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
+          SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
         EXPECT_EQ(dialog->listenerCount(type), 1) << type.toStdString();
 
     dialog->playButton()->activate();
@@ -168,8 +175,9 @@ TEST_F(RecordingControllerTest, TheDialogOpensModalWithFourListenersAndClosingDe
     QPointer<SaveRecordingPopup> closing(dialog);
     dialog->closeButton()->activate();
     ASSERT_FALSE(closing.isNull()) << "deleted only after its own event has returned";
-    for (const QString& type : {SaveRecordingPopup::RENDER_REQUEST, SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
-                                SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
+    for (const QString& type :
+         {SaveRecordingPopup::RENDER_REQUEST, SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
+          SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
         EXPECT_EQ(closing->listenerCount(type), 0) << type.toStdString();
     EXPECT_FALSE(PopupLayer::instance().contains(closing));
     EXPECT_EQ(helper.saveView(), nullptr);
@@ -201,7 +209,8 @@ TEST_F(RecordingControllerTest, ListeningRendersBehindAModalPopupThenPlaysAndSav
     ASSERT_TRUE(waitForSave());
     const QByteArray mp3 = readAll(savedPath("Morning"));
     ASSERT_FALSE(mp3.isEmpty());
-    EXPECT_EQ(platform::Mp3Decoder::decodeAll(mp3).size() / 2, renderedFrames) << "the file is the whole render";
+    EXPECT_EQ(platform::Mp3Decoder::decodeAll(mp3).size() / 2, renderedFrames)
+        << "the file is the whole render";
     EXPECT_EQ(helper.saveView(), nullptr) << "the dialog closes after the write";
     EXPECT_TRUE(helper.wav.isEmpty());
     EXPECT_TRUE(alertMessages().isEmpty());
@@ -294,7 +303,8 @@ TEST_F(RecordingControllerTest, ANameThatCannotBeAFileNameGetsAnAlertSayingWhyAn
         for (const QString& type : {SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE}) {
             save(type, c.name);
             ASSERT_EQ(alertMessages().size(), 1) << c.name.toStdString();
-            EXPECT_TRUE(alertMessages().first().contains(QLatin1String(c.says))) << alertMessages().first().toStdString();
+            EXPECT_TRUE(alertMessages().first().contains(QLatin1String(c.says)))
+                << alertMessages().first().toStdString();
             TearDown();
             PopupLayer::instance().addPopup(dialog, nullptr, true);
         }
@@ -307,7 +317,8 @@ TEST_F(RecordingControllerTest, ANameThatCannotBeAFileNameGetsAnAlertSayingWhyAn
     EXPECT_FALSE(QFile::exists(docs.filePath("evil.mp3")));
 }
 
-TEST_F(RecordingControllerTest, AFailedWriteAlertsKeepsTheEarlierFileTheDialogAndTheRecordingAndSharesNothing) {
+TEST_F(RecordingControllerTest,
+       AFailedWriteAlertsKeepsTheEarlierFileTheDialogAndTheRecordingAndSharesNothing) {
     QDir().mkpath(helper.documentsPath());
     QFile old(savedPath("Morning"));
     old.open(QIODevice::WriteOnly);
@@ -357,7 +368,8 @@ TEST_F(RecordingControllerTest, ClosingTheDialogDuringTheConversionStillWritesAn
     const QByteArray nextWave = helper.wav;
     ASSERT_TRUE(waitForSave());
     EXPECT_GT(readAll(savedPath("Evening")).size(), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 5000)) << "the share asked for still happens";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 5000))
+        << "the share asked for still happens";
     EXPECT_TRUE(server.requests.last().body.contains("name=\"title\"\r\n\r\nEvening\r\n"));
     EXPECT_EQ(helper.saveView(), next);
     EXPECT_EQ(helper.wav, nextWave);
@@ -401,7 +413,9 @@ TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFi
     for (const QString name : {"", "   "}) {
         TearDown();
         helper.shareFile(name, "mp3");
-        EXPECT_EQ(alertMessages(), QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."})
+        EXPECT_EQ(
+            alertMessages(),
+            QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."})
             << "'" << name.toStdString() << "'";
         EXPECT_EQ(helper.popup(), nullptr) << "no connection check";
         EXPECT_EQ(uploads(), 1);
@@ -434,7 +448,8 @@ TEST_F(RecordingControllerTest, AShareStartedWhileAnEarlierUploadIsSendingLeaves
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1; }, 5000));
     EXPECT_EQ(browser.urls[0].query(QUrl::FullyDecoded), "audio=stored-second");
     server.releaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 2; }, 5000)) << "the earlier upload was dropped";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 2; }, 5000))
+        << "the earlier upload was dropped";
     EXPECT_EQ(browser.urls[1].query(QUrl::FullyDecoded), "audio=stored-first");
     EXPECT_TRUE(alertMessages().isEmpty());
 }

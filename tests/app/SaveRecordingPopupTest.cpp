@@ -1,14 +1,14 @@
 // The save dialog: its two layouts, the preview toggle against a manually advanced sound output, the
 // events it dispatches, and the soft-keyboard move.
-#include "events/SaveEvent.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/views/popups/SaveRecordingPopup.h"
+#include "app/events/SaveEvent.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
 
-#include "audio/SoundOutput.h"
+#include "platform/audio/SoundOutput.h"
 
-#include "PopupLayerHelpers.h"
-#include "../support/TestWave.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tools/testkit/TestWave.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,8 +23,9 @@ namespace {
 
 struct Recorder {
     explicit Recorder(SaveRecordingPopup& popup) {
-        for (const QString& type : {SaveRecordingPopup::RENDER_REQUEST, SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
-                                    SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
+        for (const QString& type :
+             {SaveRecordingPopup::RENDER_REQUEST, SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
+              SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
             popup.addEventListener(type, [this](const Event& e) {
                 types << e.type();
                 if (const auto* save = dynamic_cast<const SaveEvent*>(&e)) {
@@ -45,11 +46,11 @@ protected:
     const QByteArray wav = testsupport::sineWave(2000);
 
     /// Waits until the handed-in wave file has been turned into frames (a worker thread does it).
-    bool decoded() { return QTest::qWaitFor([&] { return !popup.isDecoding(); }, 5000); }
-
-    void TearDown() override {
-        tacktest::removeAllPopups();
+    bool decoded() {
+        return QTest::qWaitFor([&] { return !popup.isDecoding(); }, 5000);
     }
+
+    void TearDown() override { tacktest::removeAllPopups(); }
 };
 
 TEST_F(SaveRecordingPopupTest, TheTabletRowHasSaveThePhoneRowOnlyPlayAndShare) {
@@ -143,7 +144,8 @@ TEST_F(SaveRecordingPopupTest, TheSoftKeyboardMovesTheDialogOnIosOnly) {
         QString os;
         int movedTo;
     };
-    for (const Case& c : {Case{true, "IOS", 150}, Case{false, "IOS", 5}, Case{true, "ANDROID", -1}, Case{false, "", -1}}) {
+    for (const Case& c :
+         {Case{true, "IOS", 150}, Case{false, "IOS", 5}, Case{true, "ANDROID", -1}, Case{false, "", -1}}) {
         SaveRecordingPopup dialog(output, {c.tablet, c.os});
         dialog.softKeyboardActivated(300);
         EXPECT_EQ(dialog.centeredY(), 300);

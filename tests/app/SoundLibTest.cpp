@@ -1,6 +1,6 @@
 // The note catalogue: all 37 entries as the artwork and recordings were made, both tile lists, and the
 // embedded recordings behind them.
-#include "assets/mp3/SoundLib.h"
+#include "app/assets/mp3/SoundLib.h"
 
 #include <QFile>
 #include <QVariant>
@@ -24,28 +24,46 @@ struct Row {
     int noteInOctave;
     const char* name;
     const char* imageName;
-    int phonePosition;   // -1: not in the phone list
+    int phonePosition; // -1: not in the phone list
 };
 
 const Row CATALOGUE[] = {
-    {0, "Gs1", "G#1 MF STAC.mp3", 1, 9, "G#1", "", 0},      {1, "D2", "D2 MF STAC.mp3", 2, 3, "D2", "D2", 1},
-    {2, "Gs2", "G#2 MF STAC.mp3", 2, 9, "G#2", "", 2},      {3, "D3", "D3 MF STAC.mp3", 3, 3, "D3", "D3", -1},
-    {4, "F3", "F3 MF STAC.mp3", 3, 6, "F3", "", 3},         {5, "G3", "G3 MF STAC.mp3", 3, 8, "G3", "G3", -1},
-    {6, "Gs3", "G#3 MF STAC.mp3", 3, 9, "Ab3", "Gs3", 4},   {7, "A3", "A3 MF STAC.mp3", 3, 10, "A3", "A3", -1},
-    {8, "As3", "A#3 MF STAC.mp3", 3, 11, "Bb3", "As3", 5},  {9, "C4", "C4 MF STAC.mp3", 4, 1, "C4", "C4", -1},
-    {10, "D4", "D4 MF STAC.mp3", 4, 3, "D4", "D4", 6},      {11, "Ds4", "D#4 MF STAC.mp3", 4, 4, "D#4", "Ds4", -1},
-    {12, "E4", "E4 MF STAC.mp3", 4, 5, "E4", "E6", 7},      {13, "F4", "F4 MF STAC.mp3", 4, 6, "F4", "", -1},
-    {14, "Gs4", "G#4 MF STAC.mp3", 4, 9, "G#4", "Gs4", 8},  {15, "As4", "A#4 MF STAC.mp3", 4, 11, "Bb4", "As4", -1},
-    {16, "C5", "C5 MF STAC.mp3", 5, 1, "C5", "C5", 9},      {17, "Cs5", "C#5 MF STAC.mp3", 5, 2, "Db5", "Cs5", -1},
-    {18, "D5", "D5 MF STAC.mp3", 5, 3, "D5", "D5", 10},     {19, "Ds5", "D#5 MF STAC.mp3", 5, 4, "Eb5", "Ds5", -1},
-    {20, "E5", "E5 MF STAC.mp3", 5, 5, "E5", "E5", 11},     {21, "F5", "F5 MF STAC.mp3", 5, 6, "F5", "F5", -1},
-    {22, "G5", "G5 MF STAC.mp3", 5, 8, "G5", "", 12},       {23, "Gs5", "G#5 MF STAC.mp3", 5, 9, "G#5", "Gs5", -1},
-    {24, "A5", "A5 MF STAC.mp3", 5, 10, "A5", "A5", 13},    {25, "As5", "A#5 MF STAC.mp3", 5, 11, "A#5", "", -1},
-    {26, "C6", "C6 MF STAC.mp3", 6, 1, "C6", "C6", 14},     {27, "Cs6", "C#6 MF STAC.mp3", 6, 2, "C#6", "Cs6", -1},
-    {28, "D6", "D6 MF STAC.mp3", 6, 3, "D6", "", 15},       {29, "Ds6", "D#6 MF STAC.mp3", 6, 4, "Eb6", "Ds6", -1},
-    {30, "F6", "F6 MF STAC.mp3", 6, 6, "F6", "F6", 16},     {31, "Fs6", "F#6 MF STAC.mp3", 6, 7, "F#6", "Fs6", -1},
-    {32, "C7", "C7 MF STAC.mp3", 7, 1, "C7", "C7", 17},     {33, "Gs7", "G#7 MF STAC.mp3", 7, 9, "Ab7", "Gs6", -1},
-    {34, "A7", "A7 MF STAC.mp3", 7, 10, "A7", "A6", 18},    {35, "As7", "A#7 MF STAC.mp3", 7, 11, "Bb7", "Bb7", -1},
+    {0, "Gs1", "G#1 MF STAC.mp3", 1, 9, "G#1", "", 0},
+    {1, "D2", "D2 MF STAC.mp3", 2, 3, "D2", "D2", 1},
+    {2, "Gs2", "G#2 MF STAC.mp3", 2, 9, "G#2", "", 2},
+    {3, "D3", "D3 MF STAC.mp3", 3, 3, "D3", "D3", -1},
+    {4, "F3", "F3 MF STAC.mp3", 3, 6, "F3", "", 3},
+    {5, "G3", "G3 MF STAC.mp3", 3, 8, "G3", "G3", -1},
+    {6, "Gs3", "G#3 MF STAC.mp3", 3, 9, "Ab3", "Gs3", 4},
+    {7, "A3", "A3 MF STAC.mp3", 3, 10, "A3", "A3", -1},
+    {8, "As3", "A#3 MF STAC.mp3", 3, 11, "Bb3", "As3", 5},
+    {9, "C4", "C4 MF STAC.mp3", 4, 1, "C4", "C4", -1},
+    {10, "D4", "D4 MF STAC.mp3", 4, 3, "D4", "D4", 6},
+    {11, "Ds4", "D#4 MF STAC.mp3", 4, 4, "D#4", "Ds4", -1},
+    {12, "E4", "E4 MF STAC.mp3", 4, 5, "E4", "E6", 7},
+    {13, "F4", "F4 MF STAC.mp3", 4, 6, "F4", "", -1},
+    {14, "Gs4", "G#4 MF STAC.mp3", 4, 9, "G#4", "Gs4", 8},
+    {15, "As4", "A#4 MF STAC.mp3", 4, 11, "Bb4", "As4", -1},
+    {16, "C5", "C5 MF STAC.mp3", 5, 1, "C5", "C5", 9},
+    {17, "Cs5", "C#5 MF STAC.mp3", 5, 2, "Db5", "Cs5", -1},
+    {18, "D5", "D5 MF STAC.mp3", 5, 3, "D5", "D5", 10},
+    {19, "Ds5", "D#5 MF STAC.mp3", 5, 4, "Eb5", "Ds5", -1},
+    {20, "E5", "E5 MF STAC.mp3", 5, 5, "E5", "E5", 11},
+    {21, "F5", "F5 MF STAC.mp3", 5, 6, "F5", "F5", -1},
+    {22, "G5", "G5 MF STAC.mp3", 5, 8, "G5", "", 12},
+    {23, "Gs5", "G#5 MF STAC.mp3", 5, 9, "G#5", "Gs5", -1},
+    {24, "A5", "A5 MF STAC.mp3", 5, 10, "A5", "A5", 13},
+    {25, "As5", "A#5 MF STAC.mp3", 5, 11, "A#5", "", -1},
+    {26, "C6", "C6 MF STAC.mp3", 6, 1, "C6", "C6", 14},
+    {27, "Cs6", "C#6 MF STAC.mp3", 6, 2, "C#6", "Cs6", -1},
+    {28, "D6", "D6 MF STAC.mp3", 6, 3, "D6", "", 15},
+    {29, "Ds6", "D#6 MF STAC.mp3", 6, 4, "Eb6", "Ds6", -1},
+    {30, "F6", "F6 MF STAC.mp3", 6, 6, "F6", "F6", 16},
+    {31, "Fs6", "F#6 MF STAC.mp3", 6, 7, "F#6", "Fs6", -1},
+    {32, "C7", "C7 MF STAC.mp3", 7, 1, "C7", "C7", 17},
+    {33, "Gs7", "G#7 MF STAC.mp3", 7, 9, "Ab7", "Gs6", -1},
+    {34, "A7", "A7 MF STAC.mp3", 7, 10, "A7", "A6", 18},
+    {35, "As7", "A#7 MF STAC.mp3", 7, 11, "Bb7", "Bb7", -1},
     {36, "B7", "B7 MF STAC.mp3", 7, 12, "B7", "B6", 19},
 };
 
@@ -99,11 +117,13 @@ TEST_F(SoundLibTest, EveryEntryIsAsTheCatalogueGivesIt) {
 }
 
 TEST_F(SoundLibTest, OctaveAndNoteNameTheSameNoteAsTheSampleFile) {
-    static const char* const pitchClasses[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static const char* const pitchClasses[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                               "F#", "G",  "G#", "A",  "A#", "B"};
     for (const Row& row : CATALOGUE) {
         const SoundVo* vo = lib->entry(QLatin1String(row.entry));
         ASSERT_NE(vo, nullptr) << row.entry;
-        const std::string spelled = std::string(pitchClasses[vo->noteInOctave() - 1]) + std::to_string(vo->octave());
+        const std::string spelled =
+            std::string(pitchClasses[vo->noteInOctave() - 1]) + std::to_string(vo->octave());
         EXPECT_EQ(spelled + " MF STAC.mp3", row.file) << row.entry;
     }
 }
@@ -119,7 +139,8 @@ TEST_F(SoundLibTest, ThePhoneListHoldsTwentyEntriesAndBothListsEndWithB7) {
     std::set<unsigned> indices;
     for (const SoundVo* vo : phone) {
         EXPECT_TRUE(vo->index() == 1 || vo->index() % 2 == 0) << vo->index();
-        EXPECT_EQ(lib->soundLibTablet().at(static_cast<qsizetype>(vo->index())), vo) << "the same entry objects";
+        EXPECT_EQ(lib->soundLibTablet().at(static_cast<qsizetype>(vo->index())), vo)
+            << "the same entry objects";
         indices.insert(vo->index());
     }
     EXPECT_EQ(indices.size(), 20u);
@@ -144,7 +165,8 @@ TEST_F(SoundLibTest, TheAssetListNamesEveryRecordingInByteOrder) {
     EXPECT_EQ(listed, expected);
     EXPECT_TRUE(text.endsWith('\n'));
     EXPECT_LT(listed.front(), "A3 MF STAC.mp3") << "A#3 sorts before A3";
-    EXPECT_FALSE(resource("FluidR3-NOTICE.txt").isEmpty()) << "the soundfont's licence travels with the notes";
+    EXPECT_FALSE(resource("FluidR3-NOTICE.txt").isEmpty())
+        << "the soundfont's licence travels with the notes";
 }
 
 TEST_F(SoundLibTest, EveryEntrysSoundDecodesToItsRecordedLength) {

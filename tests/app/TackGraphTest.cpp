@@ -1,9 +1,9 @@
 // The offline renderer, stepped tick by tick: block and notification counts, file sizes, restarts, and
 // the exact value of every mixed sample.
-#include "QtRenderTimer.h"
-#include "SteppedRenderTimer.h"
-#include "TackGraph.h"
-#include "TackPianoRenderer.h"
+#include "app/TackGraph.h"
+#include "app/QtRenderTimer.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackPianoRenderer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,10 +42,18 @@ private:
     float (*_right)(std::size_t);
 };
 
-float wobble(std::size_t i) { return float(0.6 * std::sin(double(i) * 0.01)); }
-float slope(std::size_t i) { return float(double(i % 5000) / 5000.0 - 0.5); }
-float loud(std::size_t) { return 0.9f; }
-float loudNegative(std::size_t) { return -0.9f; }
+float wobble(std::size_t i) {
+    return float(0.6 * std::sin(double(i) * 0.01));
+}
+float slope(std::size_t i) {
+    return float(double(i % 5000) / 5000.0 - 0.5);
+}
+float loud(std::size_t) {
+    return 0.9f;
+}
+float loudNegative(std::size_t) {
+    return -0.9f;
+}
 
 struct Progress {
     double done, total;
@@ -56,8 +64,8 @@ struct Progress {
 // sides) and 3 (-0.9 both sides), stepped by hand.
 struct Rig {
     Rig()
-        : a(30000, wobble, slope), b(70000, slope, wobble), c(20000, loud, loud), d(20000, loudNegative, loudNegative),
-          graph({{0, &a}, {1, &b}, {2, &c}, {3, &d}}, makeTimer()) {
+        : a(30000, wobble, slope), b(70000, slope, wobble), c(20000, loud, loud),
+          d(20000, loudNegative, loudNegative), graph({{0, &a}, {1, &b}, {2, &c}, {3, &d}}, makeTimer()) {
         graph.addProgressListener([this](double done, double total) { progress.push_back({done, total}); });
     }
     std::unique_ptr<SteppedRenderTimer> makeTimer() {
@@ -86,7 +94,9 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 // What the file must hold at a frame: the sum of every sounding note's sample times its volume (in the
 // order the synthesizer adds them, newest first), clipped to -1..1, times 32767, truncated.
-std::int16_t expectedSample(double sum) { return std::int16_t(std::clamp(sum, -1.0, 1.0) * 32767); }
+std::int16_t expectedSample(double sum) {
+    return std::int16_t(std::clamp(sum, -1.0, 1.0) * 32767);
+}
 
 } // namespace
 

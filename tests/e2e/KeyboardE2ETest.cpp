@@ -3,23 +3,23 @@
 // whose alert Escape closes), share from the library through the real sharing server on a loopback port,
 // visit the information screens, and close every popup. Every focused control must have an accessible
 // name and a visible focus ring.
-#include "TackPiano.h"
-#include "components/SoundItemRenderer.h"
-#include "helpers/HomeViewHelper.h"
-#include "util/Environment.h"
-#include "util/Settings.h"
-#include "views/TackPianoHomeView.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/LibCallout.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/TackPiano.h"
+#include "app/components/SoundItemRenderer.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/Environment.h"
+#include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/LibCallout.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/SaveRecordingPopup.h"
 
-#include "RunningAppTest.h"
+#include "tests/e2e/RunningAppTest.h"
 
-#include "../app/PopupLayerHelpers.h"
-#include "../support/QuickItems.h"
-#include "../support/SharingServer.h"
-#include "../support/UrlCatcher.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/SharingServer.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -59,7 +59,8 @@ bool showsFocusRing(QQuickItem* item, int depth = 0) {
         // A text field's ring is the border of the box it sits in.
         QQuickItem* box = item->parentItem();
         QObject* border = box->property("border").value<QObject*>();
-        if (box->isVisible() && border->property("width").toReal() >= 1 && rings.contains(border->property("color").value<QColor>()))
+        if (box->isVisible() && border->property("width").toReal() >= 1 &&
+            rings.contains(border->property("color").value<QColor>()))
             return true;
     }
     if (depth >= 3)
@@ -77,7 +78,8 @@ protected:
         startSession(tablet(), QStringLiteral("Documents"), QSize(tablet() ? 1280 : 480, 800));
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 5000)) << "the home screen takes the keyboard";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 5000))
+            << "the home screen takes the keyboard";
     }
     QQuickItem* focused() const { return window->activeFocusItem(); }
     QString focusedName() const { return focused() ? accessibleName(focused()) : QString(); }
@@ -97,17 +99,20 @@ protected:
             key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
             QQuickItem* item = focused();
             if (qEnvironmentVariableIsSet("TACK_TRACE_FOCUS"))
-                std::printf("  tab -> %s %s\n", item ? item->metaObject()->className() : "none", qPrintable(focusedName()));
+                std::printf("  tab -> %s %s\n", item ? item->metaObject()->className() : "none",
+                            qPrintable(focusedName()));
             ASSERT_NE(item, nullptr) << "Tab lost the focus";
-            EXPECT_FALSE(focusedName().isEmpty()) << item->metaObject()->className() << " " << item->objectName().toStdString()
-                                                  << " has the focus but no accessible name";
-            EXPECT_TRUE(showsFocusRing(item)) << focusedName().toStdString() << " has the focus but shows no focus ring";
+            EXPECT_FALSE(focusedName().isEmpty())
+                << item->metaObject()->className() << " " << item->objectName().toStdString()
+                << " has the focus but no accessible name";
+            EXPECT_TRUE(showsFocusRing(item))
+                << focusedName().toStdString() << " has the focus but shows no focus ring";
         }
-        FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \"" << focusedName().toStdString() << "\"";
+        FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \""
+               << focusedName().toStdString() << "\"";
     }
 
     template <typename T> T* topmost() const { return qobject_cast<T*>(PopupLayer::instance().topmost()); }
-
 };
 
 class KeyboardTabOrder : public KeyboardE2E, public ::testing::WithParamInterface<bool> {
@@ -163,7 +168,8 @@ protected:
 TEST_F(KeyboardUnderTheSplash, KeysReachNothing) {
     for (int k : {Qt::Key_Tab, Qt::Key_Q, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return}) {
         key(k);
-        EXPECT_FALSE(focused() && home->isAncestorOf(focused())) << "the focus went under the splash to " << focusedName().toStdString();
+        EXPECT_FALSE(focused() && home->isAncestorOf(focused()))
+            << "the focus went under the splash to " << focusedName().toStdString();
         for (SoundItemRenderer* tile : home->gridTileList())
             EXPECT_FALSE(tile->isPressed()) << tile->noteName().toStdString() << " played under the splash";
         EXPECT_FALSE(home->helper()->isRecording());
@@ -189,7 +195,8 @@ TEST_P(KeyboardTabOrder, TheInformationScreensByKeys) {
             break;
         visited << focusedName();
     }
-    std::printf("%s information screen, Tab order: %s\n", tablet() ? "tablet" : "phone", qPrintable(visited.join(" | ")));
+    std::printf("%s information screen, Tab order: %s\n", tablet() ? "tablet" : "phone",
+                qPrintable(visited.join(" | ")));
     EXPECT_TRUE(visited.contains("Close")) << visited.join(" | ").toStdString();
     EXPECT_EQ(visited.filter(", www.").size(), tablet() ? 0 : 7) << "the phone page's seven credit links";
     if (tablet()) {
@@ -200,7 +207,8 @@ TEST_P(KeyboardTabOrder, TheInformationScreensByKeys) {
         EXPECT_FALSE(visited.contains(disabled)) << disabled << " is disabled while the information shows";
     key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return home->isNormalState(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
 }
 
 TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) {
@@ -218,7 +226,8 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
     EXPECT_EQ(helper->sequence.size(), 3u);
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() != nullptr; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == "Name of the recording"; }, 2000)) << focusedName().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == "Name of the recording"; }, 2000))
+        << focusedName().toStdString();
 
     // Listen: Tab to the play toggle, Space renders and plays; Space again stops.
     tabTo("Play", 6);
@@ -226,7 +235,8 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
     SaveRecordingPopup* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = helper->saveView()) && dialog->isPlaying(); }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() == dialog; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName().startsWith("Play") || focusedName().startsWith("Stop"); }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return focusedName().startsWith("Play") || focusedName().startsWith("Stop"); }, 2000))
         << "after the render the focus is back on the play toggle, not " << focusedName().toStdString();
     key(Qt::Key_Space);
     EXPECT_FALSE(dialog->isPlaying());
@@ -250,24 +260,30 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
     key(Qt::Key_Return);
     const QString file = QDir(Settings::current().documentsDir).filePath("keys only.mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return helper->saveView() == nullptr && QFile::exists(file); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
 
     // The library: Tab to its button, Space opens it; the row is there; share it through the server.
     tabTo("Recordings");
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<LibCallout>() != nullptr; }, 2000));
     tabTo("keys only", 6);
-    EXPECT_TRUE(QRegularExpression("^keys only, saved \\d\\d/\\d\\d/\\d{4}, \\d+ kilobytes$").match(focusedName()).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^keys only, saved \\d\\d/\\d\\d/\\d{4}, \\d+ kilobytes$")
+                    .match(focusedName())
+                    .hasMatch())
         << focusedName().toStdString();
     tabTo("Share the selected recording", 6);
     key(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1; }, 20000)) << "the share page never opened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1; }, 20000))
+        << "the share page never opened";
     EXPECT_TRUE(browser.urls[0].toString().startsWith(server.url().toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<LibCallout>() != nullptr; }, 5000)) << "the library stays open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<LibCallout>() != nullptr; }, 5000))
+        << "the library stays open";
     // Escape closes the library as its close button would.
     key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return PopupLayer::instance().popups().isEmpty(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return home->hasActiveFocus() || home->isAncestorOf(focused()); }, 2000));
 
     // A new recording whose dialog Escape closes without saving.
     tabTo("Record");
@@ -276,7 +292,8 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() != nullptr; }, 2000));
     key(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return helper->saveView() == nullptr && PopupLayer::instance().popups().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return helper->saveView() == nullptr && PopupLayer::instance().popups().isEmpty(); }, 2000));
     EXPECT_EQ(QDir(Settings::current().documentsDir).entryList(QDir::Files).size(), 1);
 
     // The information screens: open, Tab through their controls, close by their close button.
@@ -288,8 +305,9 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
         key(Qt::Key_Tab);
         visited << focusedName();
     }
-    EXPECT_EQ(visited.value(0), "Guide") << "Tab from the information button enters the screens at their first control: "
-                                               << visited.join(" | ").toStdString();
+    EXPECT_EQ(visited.value(0), "Guide")
+        << "Tab from the information button enters the screens at their first control: "
+        << visited.join(" | ").toStdString();
     tabTo("Close", 40);
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return home->isNormalState(); }, 2000));

@@ -4,15 +4,15 @@
 // output, with a temporary documents folder, the real sharing server on a free loopback port and the
 // browser hand-off caught.
 
-#include "TackPiano.h"
-#include "util/Environment.h"
-#include "util/Settings.h"
-#include "views/TackPianoHomeView.h"
+#include "app/TackPiano.h"
+#include "app/util/Environment.h"
+#include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
 
-#include "../app/PopupLayerHelpers.h"
-#include "../support/QuickItems.h"
-#include "../support/SharingServer.h"
-#include "../support/UrlCatcher.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/SharingServer.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -45,7 +45,8 @@ protected:
             window->resize(windowSize);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        home = qobject_cast<app::TackPianoHomeView*>(findNamed(window->contentItem(), QStringLiteral("homeView")));
+        home = qobject_cast<app::TackPianoHomeView*>(
+            findNamed(window->contentItem(), QStringLiteral("homeView")));
         ASSERT_NE(home, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == (tablet ? 30 : 9); }, 5000));
     }

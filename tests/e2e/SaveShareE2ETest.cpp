@@ -2,27 +2,27 @@
 // driven offscreen by touches, clicks and keys. The live sound runs on the null output (paced like a
 // device), recordings go to a temporary documents folder, and sharing goes to the real sharing server on
 // a free loopback port. The browser hand-off is caught by a URL handler.
-#include "TackPiano.h"
-#include "helpers/HomeViewHelper.h"
-#include "util/Environment.h"
-#include "util/Settings.h"
-#include "views/TackPianoHomeView.h"
-#include "views/popups/AlertPopup.h"
-#include "views/popups/PopupLayer.h"
-#include "views/popups/ProgressDisplayPopup.h"
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/TackPiano.h"
+#include "app/helpers/HomeViewHelper.h"
+#include "app/util/Environment.h"
+#include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
+#include "app/views/popups/SaveRecordingPopup.h"
 
-#include "files/DocumentsDirectory.h"
-#include "mp3/Mp3Decoder.h"
+#include "platform/files/DocumentsDirectory.h"
+#include "platform/mp3/Mp3Decoder.h"
 
-#include "RunningAppTest.h"
+#include "tests/e2e/RunningAppTest.h"
 
-#include "../app/PopupLayerHelpers.h"
-#include "../support/FileBytes.h"
-#include "../support/QuickItems.h"
-#include "../support/ReadOnlyFolder.h"
-#include "../support/SharingServer.h"
-#include "../support/UrlCatcher.h"
+#include "tests/app/PopupLayerHelpers.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SharingServer.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,9 +48,9 @@ using namespace app;
 
 namespace {
 
-using testsupport::findVisibleItem;
-using testsupport::centreOf;
 using tacktest::alertMessages;
+using testsupport::centreOf;
+using testsupport::findVisibleItem;
 using testsupport::readAll;
 
 QUrl closedPort() {
@@ -65,16 +65,20 @@ protected:
         startSession(true, QStringLiteral("Documents/TackPiano"), QSize(1280, 800));
         if (HasFatalFailure())
             return;
-        QObject::connect(&PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
-            if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row)))
-                progressActions << p->action();
-        });
+        QObject::connect(
+            &PopupLayer::instance(), &QAbstractItemModel::rowsInserted, &context, [this](auto, int row, int) {
+                if (auto* p = qobject_cast<ProgressDisplayPopup*>(PopupLayer::instance().popups().value(row)))
+                    progressActions << p->action();
+            });
     }
-    QQuickItem* find(const char* name) const { return findVisibleItem(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name) const {
+        return findVisibleItem(window->contentItem(), QString::fromLatin1(name));
+    }
     /// Clicks a control by its name; fails the test when it is not on screen.
     void click(const char* name) {
         QQuickItem* item = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (item = find(name)) != nullptr && item->width() > 0; }, 5000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (item = find(name)) != nullptr && item->width() > 0; }, 5000))
             << name << " is not on screen";
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
     }
@@ -83,7 +87,9 @@ protected:
         QQuickItem* grid = find("grid");
         const double w = home->gridWidth() / home->cols();
         const double h = home->gridHeight() / home->rows();
-        const QPoint p = grid->mapToScene(QPointF((cell % home->cols() + 0.5) * w, (cell / home->cols() + 0.3) * h)).toPoint();
+        const QPoint p =
+            grid->mapToScene(QPointF((cell % home->cols() + 0.5) * w, (cell / home->cols() + 0.3) * h))
+                .toPoint();
         QTest::touchEvent(window, screen).press(0, p, window);
         QTest::touchEvent(window, screen).release(0, p, window);
     }
@@ -105,7 +111,9 @@ protected:
     bool waitForDialogToClose() {
         return QTest::qWaitFor([&] { return home->helper()->saveView() == nullptr; }, 20000);
     }
-    QString saved(const QString& name) const { return QDir(Settings::current().documentsDir).filePath(name + ".mp3"); }
+    QString saved(const QString& name) const {
+        return QDir(Settings::current().documentsDir).filePath(name + ".mp3");
+    }
 
     QObject context;
     QStringList progressActions;
@@ -119,7 +127,8 @@ TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRender
     QTest::qWait(100);
     screenshot("e2e-rendering.png");
     EXPECT_TRUE(PopupLayer::instance().isModal(home->helper()->popup()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home->helper()->saveView()->isPlaying(); }, 10000)) << "the preview plays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->helper()->saveView()->isPlaying(); }, 10000))
+        << "the preview plays";
     const QByteArray rendered = home->helper()->wav;
     ASSERT_GT(rendered.size(), 44 + 4 * 44100 * 28 / 10) << "the last note plus almost 3 seconds";
     EXPECT_EQ(home->helper()->popup(), nullptr);
@@ -133,15 +142,18 @@ TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRender
     EXPECT_EQ(frames.size() / 2, std::size_t(rendered.size() - 44) / 4) << "the MP3 holds exactly the render";
     EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(browser.urls.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 2000)) << "the home screen takes the keyboard back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 2000))
+        << "the home screen takes the keyboard back";
 }
 
 TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheStoredName) {
     recordThreeNotes("Evening tune");
     click("saveAndShareButton");
     ASSERT_TRUE(waitForDialogToClose());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000)) << alertMessages().join("; ").toStdString();
-    EXPECT_EQ(progressActions, (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000))
+        << alertMessages().join("; ").toStdString();
+    EXPECT_EQ(progressActions,
+              (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}));
     EXPECT_TRUE(QFile::exists(saved("Evening tune")));
 
     const QUrl share = browser.urls.first();
@@ -156,7 +168,8 @@ TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheSto
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->isFinished(); }, 5000));
     EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_TRUE(page->readAll().contains("Evening tune"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupLayer::instance().count() == 0; }, 5000)) << "the upload's popup goes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupLayer::instance().count() == 0; }, 5000))
+        << "the upload's popup goes";
 }
 
 TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSavedOrUploaded) {
@@ -210,9 +223,12 @@ TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {
     // Tab goes round the dialog's controls, never to the home screen beneath it.
     click("fileNameTextInput");
     ASSERT_TRUE(find("fileNameTextInput")->hasActiveFocus());
-    for (const char* next : {"playButton", "saveButton", "saveAndShareButton", "closeButton", "fileNameTextInput"}) {
+    for (const char* next :
+         {"playButton", "saveButton", "saveAndShareButton", "closeButton", "fileNameTextInput"}) {
         QTest::keyClick(window, Qt::Key_Tab);
-        EXPECT_TRUE(find(next)->hasActiveFocus()) << next << " " << window->activeFocusItem()->metaObject()->className() << " " << window->activeFocusItem()->objectName().toStdString();
+        EXPECT_TRUE(find(next)->hasActiveFocus())
+            << next << " " << window->activeFocusItem()->metaObject()->className() << " "
+            << window->activeFocusItem()->objectName().toStdString();
     }
     QTest::keyClick(window, Qt::Key_Backtab);
     EXPECT_TRUE(find("closeButton")->hasActiveFocus());
@@ -229,7 +245,8 @@ TEST_F(SaveShareE2E, TheLongestNameTheAppSavesIsSharedUnderThatTitle) {
     recordThreeNotes(name);
     click("saveAndShareButton");
     ASSERT_TRUE(waitForDialogToClose());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertMessages().isEmpty(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !browser.urls.isEmpty() || !alertMessages().isEmpty(); }, 20000));
     ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join("; ").toStdString();
     EXPECT_TRUE(QFile::exists(saved(name)));
     QNetworkAccessManager network;

@@ -1,10 +1,10 @@
-#include "musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Clock.h"
 
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/utils/WallClock.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/utils/WallClock.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,16 @@ TEST(ClockTest, IdentityAndParameters) {
     EXPECT_EQ(clock.getID(), "Clock 1.0a");
     EXPECT_EQ(clock.getVendor(), "Vexilo");
     EXPECT_TRUE(clock.isTimeInfoProvider());
-    const char* ids[] = {"/loop/start/", "/loop/end/", "/loop/", "/tempo/", "/transport/", "/position/",
-                         "/numerator/", "/denominator/", "/numerator/reference/", "/denominator/reference/"};
+    const char* ids[] = {"/loop/start/",
+                         "/loop/end/",
+                         "/loop/",
+                         "/tempo/",
+                         "/transport/",
+                         "/position/",
+                         "/numerator/",
+                         "/denominator/",
+                         "/numerator/reference/",
+                         "/denominator/reference/"};
     ASSERT_EQ(clock.getNumberOfParameters(), 10u);
     for (std::uint32_t i = 0; i < 10; ++i)
         EXPECT_EQ(clock.getParameterByIndex(i).getProperties().getID(), ids[i]);

@@ -1,6 +1,6 @@
 // The element tree, its document text, the lookups and the number and flag texts of the XML form.
-#include "musicprocessor/MusicProcessorError.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/util/XmlUtils.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,9 +63,17 @@ TEST(DocumentXmlTest, RealsAreWrittenInTheirShortestRoundTripForm) {
 
 TEST(DocumentXmlTest, EveryRealReadsBackToTheSameBits) {
     // A spread of awkward values: neighbours of powers of ten, subnormals, and the ends of the range.
-    const double values[] = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0 * 1e-300, 1e22, 9007199254740993.0, 4.9e-324,
-                             2.2250738585072014e-308, std::nextafter(1.0, 2.0), std::nextafter(1e21, 0.0),
-                             -0.0, 8192.0 / 176400.0};
+    const double values[] = {0.1 + 0.2,
+                             1.0 / 3.0,
+                             2.0 / 3.0 * 1e-300,
+                             1e22,
+                             9007199254740993.0,
+                             4.9e-324,
+                             2.2250738585072014e-308,
+                             std::nextafter(1.0, 2.0),
+                             std::nextafter(1e21, 0.0),
+                             -0.0,
+                             8192.0 / 176400.0};
     for (double value : values) {
         const double back = XmlUtils::textToNumber(XmlUtils::realToText(value));
         EXPECT_EQ(std::signbit(back), std::signbit(value));

@@ -1,4 +1,4 @@
-#include "datastructures/DoubleLinkedList.h"
+#include "engine/datastructures/DoubleLinkedList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 // Checks the engine tests share: the message an engine error carries, and what an XML reader refuses.
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "util/XmlElement.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/util/XmlElement.h"
+#include "engine/util/XmlUtils.h"
 
 #include <gtest/gtest.h>
 

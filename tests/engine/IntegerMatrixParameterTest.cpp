@@ -1,6 +1,6 @@
-#include "musicprocessor/parameters/IntegerMatrixParameter.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameter.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

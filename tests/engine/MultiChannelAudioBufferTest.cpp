@@ -1,9 +1,9 @@
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/AudioChannel.h"
-#include "musicprocessor/AudioDataEvent.h"
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/AudioChannel.h"
+#include "engine/musicprocessor/AudioDataEvent.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 

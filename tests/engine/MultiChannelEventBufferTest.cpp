@@ -1,5 +1,5 @@
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "musicprocessor/MusicEventPool.h"
+#include "engine/musicprocessor/MusicEventPool.h"
 
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "musicprocessor/MusicEvent.h"
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/NumberText.h"
+#include "engine/musicprocessor/MusicEvent.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/NumberText.h"
 
 #include <gtest/gtest.h>
 

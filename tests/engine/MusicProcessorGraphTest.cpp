@@ -1,14 +1,14 @@
-#include "musicprocessor/graph/MusicProcessorGraph.h"
-#include "musicprocessor/graph/NoteRenderChain.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
+#include "engine/musicprocessor/graph/NoteRenderChain.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/processors/Clock.h"
-#include "musicprocessor/processors/Sequencer.h"
-#include "musicprocessor/processors/SimpleSynth.h"
-#include "musicprocessor/processors/StereoOutputMusicProcessor.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
+#include "engine/musicprocessor/processors/StereoOutputMusicProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ using enginetest::failureOf;
 // appends one note-on at frame `noteFrame` to each present event output.
 class Node : public MusicProcessor {
 public:
-    Node(std::uint32_t audioIn, std::uint32_t audioOut, std::uint32_t eventIn = 0, std::uint32_t eventOut = 0) {
+    Node(std::uint32_t audioIn, std::uint32_t audioOut, std::uint32_t eventIn = 0,
+         std::uint32_t eventOut = 0) {
         setNumberOfAudioInputs(audioIn);
         setNumberOfAudioOutputs(audioOut);
         setNumberOfEventInputs(eventIn);
@@ -65,12 +66,15 @@ TEST(MusicProcessorGraphTest, AddingAndRemovingProcessors) {
     Node a(0, 1), b(1, 0);
     Provider first, second;
     graph.addProcessor(a);
-    EXPECT_EQ(failureOf([&] { graph.addProcessor(a); }), "Trying to add a processor which is already in the graph");
+    EXPECT_EQ(failureOf([&] { graph.addProcessor(a); }),
+              "Trying to add a processor which is already in the graph");
     graph.addProcessor(first);
-    EXPECT_EQ(failureOf([&] { graph.addProcessor(second); }), "For now we can only have one time provider per graph... :-)");
+    EXPECT_EQ(failureOf([&] { graph.addProcessor(second); }),
+              "For now we can only have one time provider per graph... :-)");
     graph.removeProcessor(first);
     EXPECT_NO_THROW(graph.addProcessor(second));
-    EXPECT_EQ(failureOf([&] { graph.removeProcessor(b); }), "Trying to remove a processor which is not in the graph");
+    EXPECT_EQ(failureOf([&] { graph.removeProcessor(b); }),
+              "Trying to remove a processor which is not in the graph");
     EXPECT_EQ(graph.getAudioInputBuffers(b), nullptr);
     EXPECT_EQ(graph.getEventInputBuffers(b), nullptr);
 

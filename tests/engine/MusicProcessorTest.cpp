@@ -1,14 +1,14 @@
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameter.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/RealParameter.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/parameters/StringParameter.h"
-#include "musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/parameters/StringParameter.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "musicprocessor/ParameterNameMapping.h"
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/PrintfFormatter.h"
+#include "engine/musicprocessor/ParameterNameMapping.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/PrintfFormatter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/LinearParameterNormalizer.h"
-#include "musicprocessor/parameters/LogarithmicParameterNormalizer.h"
-#include "musicprocessor/parameters/ParameterNormalizerFactory.h"
-#include "musicprocessor/parameters/PowerParameterNormalizer.h"
-#include "musicprocessor/parameters/RealParameter.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/LinearParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/LogarithmicParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizerFactory.h"
+#include "engine/musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "musicprocessor/parameters/ParameterSet.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameter.h"
-#include "musicprocessor/parameters/IntegerParameter.h"
-#include "musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/ParameterSet.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The XML form of parameters and parameter sets, written and read back.
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameter.h"
-#include "musicprocessor/parameters/IntegerMatrixParameter.h"
-#include "musicprocessor/parameters/IntegerParameter.h"
-#include "musicprocessor/parameters/ParameterFactory.h"
-#include "musicprocessor/parameters/ParameterSet.h"
-#include "musicprocessor/parameters/PowerParameterNormalizer.h"
-#include "musicprocessor/parameters/RealParameter.h"
-#include "musicprocessor/parameters/StringParameter.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameter.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/ParameterFactory.h"
+#include "engine/musicprocessor/parameters/ParameterSet.h"
+#include "engine/musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/StringParameter.h"
+#include "engine/util/XmlUtils.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +27,28 @@ using enginetest::readError;
 
 // One saved parameter of each kind with values away from their defaults, and one that is not saved.
 void fillWithEveryKind(ParameterSet& set) {
-    auto& real = dynamic_cast<RealParameter&>(set.createAndAddParameter(std::make_unique<RealParameterProperties>(
-        "/real/", "Real", "", "", "", "s", false, IODirection::HIDDEN, 0.5, 0.25, -1, 1e300,
-        std::make_unique<PowerParameterNormalizer>(3))));
+    auto& real =
+        dynamic_cast<RealParameter&>(set.createAndAddParameter(std::make_unique<RealParameterProperties>(
+            "/real/", "Real", "", "", "", "s", false, IODirection::HIDDEN, 0.5, 0.25, -1, 1e300,
+            std::make_unique<PowerParameterNormalizer>(3))));
     real.setValue(0.1);
     auto& integer = dynamic_cast<IntegerParameter&>(
-        set.createAndAddParameter(std::make_unique<IntegerParameterProperties>("/integer/", "Integer", "", "",
-                                                                               "", "", true,
-                                                                               IODirection::INPUT_ONLY, 1, 2, -9,
-                                                                               9)));
+        set.createAndAddParameter(std::make_unique<IntegerParameterProperties>(
+            "/integer/", "Integer", "", "", "", "", true, IODirection::INPUT_ONLY, 1, 2, -9, 9)));
     integer.setValue(-7);
-    set.createAndAddParameter(std::make_unique<BoolParameterProperties>("/loop/", "Loop", "", "", "", false,
-                                                                        IODirection::HIDDEN, true, true, nullptr,
-                                                                        false, "on", "off"));
+    set.createAndAddParameter(std::make_unique<BoolParameterProperties>(
+        "/loop/", "Loop", "", "", "", false, IODirection::HIDDEN, true, true, nullptr, false, "on", "off"));
     auto& text = dynamic_cast<StringParameter&>(
         set.createAndAddParameter(std::make_unique<StringParameterProperties>("/text/", "Text")));
     text.setValue("a <tagged> & \"quoted\"\r\ntext ");
-    auto& matrix = dynamic_cast<IntegerMatrixParameter&>(set.createAndAddParameter(
-        std::make_unique<IntegerMatrixParameterProperties>("/matrix/", "Matrix", "", "", "", "", false,
-                                                           IODirection::HIDDEN, 0, 0, -5, 5, 2, 3)));
+    auto& matrix = dynamic_cast<IntegerMatrixParameter&>(
+        set.createAndAddParameter(std::make_unique<IntegerMatrixParameterProperties>(
+            "/matrix/", "Matrix", "", "", "", "", false, IODirection::HIDDEN, 0, 0, -5, 5, 2, 3)));
     matrix.setValue(0, 1, -5);
     matrix.setValue(1, 2, 4);
-    set.createAndAddParameter(std::make_unique<BoolParameterProperties>("/transport/", "Transport", "", "", "",
-                                                                        false, IODirection::HIDDEN, true, true,
-                                                                        nullptr, false, "play", "pauze", false));
+    set.createAndAddParameter(std::make_unique<BoolParameterProperties>(
+        "/transport/", "Transport", "", "", "", false, IODirection::HIDDEN, true, true, nullptr, false,
+        "play", "pauze", false));
 }
 
 } // namespace
@@ -59,8 +57,11 @@ TEST(ParameterXmlTest, AParameterIsItsRecordAndItsValueAsText) {
     ParameterSet set;
     fillWithEveryKind(set);
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"/real/", "0.100000000000000005551"}, {"/integer/", "-7"}, {"/loop/", "on"},
-        {"/text/", "a <tagged> & \"quoted\"\r\ntext "}, {"/matrix/", "0,-5,0,0,0,4"}};
+        {"/real/", "0.100000000000000005551"},
+        {"/integer/", "-7"},
+        {"/loop/", "on"},
+        {"/text/", "a <tagged> & \"quoted\"\r\ntext "},
+        {"/matrix/", "0,-5,0,0,0,4"}};
     for (const auto& [id, value] : values) {
         const XmlElement element = set.getParameter(id)->serializeToXML();
         EXPECT_EQ(element.getName(), "Parameter");
@@ -89,7 +90,8 @@ TEST(ParameterXmlTest, ASetComesBackWithTheSameParametersInTheSameOrder) {
         EXPECT_EQ(copy.getProperties().getID(), original.getProperties().getID());
         EXPECT_EQ(typeid(copy), typeid(original));
         EXPECT_EQ(copy.getValueAsString(), original.getValueAsString());
-        EXPECT_EQ(XmlUtils::writeDocument(copy.serializeToXML()), XmlUtils::writeDocument(original.serializeToXML()));
+        EXPECT_EQ(XmlUtils::writeDocument(copy.serializeToXML()),
+                  XmlUtils::writeDocument(original.serializeToXML()));
         EXPECT_TRUE(copy.getProperties().getSave());
     }
     EXPECT_EQ(dynamic_cast<const RealParameter&>(read.getParameterByIndex(0)).getValue(), 0.1);
@@ -98,7 +100,8 @@ TEST(ParameterXmlTest, ASetComesBackWithTheSameParametersInTheSameOrder) {
 }
 
 TEST(ParameterXmlTest, AValueOutsideTheRangeJustReadKeepsTheValueOfBefore) {
-    const auto document = [](const std::string& type, const std::string& kindChildren, const std::string& value) {
+    const auto document = [](const std::string& type, const std::string& kindChildren,
+                             const std::string& value) {
         return "<Parameter><ParameterProperties><type>" + type +
                "</type><id>/p/</id><name/><shortName/><description/><shortDescription/><unit/>"
                "<realTimeFlag/><ioDirection/><smoothingFlag/><randomizationFlag/><normalizationFlag/>" +
@@ -182,7 +185,8 @@ TEST(ParameterXmlTest, ReadingASetFailsOnTypesAndDuplicatesAndKeepsWhatCameBefor
         {setOf({}), "no error", 0},
         {setOf({real, untyped, integer}), "Illegal type specified in ParameterPropertiesFactory.create", 1},
         {setOf({real, noRecord}), "Illegal type specified in ParameterPropertiesFactory.create", 1},
-        {setOf({real, integer, real}), "parameter with ID /real/ already exists in ParameterSet.addParameter", 2},
+        {setOf({real, integer, real}), "parameter with ID /real/ already exists in ParameterSet.addParameter",
+         2},
     };
     for (const Case& c : cases) {
         ParameterSet set;

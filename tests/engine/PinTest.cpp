@@ -1,8 +1,8 @@
-#include "musicprocessor/Pin.h"
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/Pin.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 

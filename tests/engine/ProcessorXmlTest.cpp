@@ -1,13 +1,13 @@
 // The XML form of a processor: written with its ID, version and saved parameters, and read back only into a
 // processor of the same ID and version, without changing anything when the document is refused.
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/util/XmlUtils.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,16 @@ public:
             setVersionString(version);
         }
         auto tempo = std::make_unique<RealParameterProperties>("/tempo/");
-        tempo->setName("Tempo").setUnit("bpm").setMinimumValue(50).setMaximumValue(200).setDefaultValue(100)
+        tempo->setName("Tempo")
+            .setUnit("bpm")
+            .setMinimumValue(50)
+            .setMaximumValue(200)
+            .setDefaultValue(100)
             .setInitialValue(100);
         createAndAddParameter(std::move(tempo));
         createAndAddParameter(std::make_unique<BoolParameterProperties>("/loop/", "Loop", "", "", "", false,
-                                                                        IODirection::HIDDEN, true, true, nullptr,
-                                                                        false, "on", "off"));
+                                                                        IODirection::HIDDEN, true, true,
+                                                                        nullptr, false, "on", "off"));
         createAndAddParameter(std::make_unique<IntegerParameterProperties>(
             "/numerator/", "Numerator", "", "", "", "", false, IODirection::HIDDEN, 4, 4, 1, 32));
         createAndAddParameter(std::make_unique<BoolParameterProperties>(
@@ -44,7 +48,9 @@ public:
             "play", "pauze", false));
     }
 
-    void onParameterChange(Parameter& parameter) override { changed.push_back(parameter.getProperties().getID()); }
+    void onParameterChange(Parameter& parameter) override {
+        changed.push_back(parameter.getProperties().getID());
+    }
 
     std::vector<std::string> changed;
 };
@@ -114,7 +120,8 @@ TEST(ProcessorXmlTest, ARefusedDocumentChangesNothing) {
         {writeOf(SettingsProcessor("Other")),
          "Trying to XML from processor with ID Other 1.0a into a different processor with ID Settings 1.0a"},
         {writeOf(SettingsProcessor("Settings", "1.2.3rc42")),
-         "Trying to XML from processor with ID Settings 1.2.3rc42 into a different processor with ID Settings 1.0a"},
+         "Trying to XML from processor with ID Settings 1.2.3rc42 into a different processor with ID "
+         "Settings 1.0a"},
         {replaced(document, "<version>10000001</version>", "<version>10000002</version>"),
          "Trying to automatically load parameter set into a different version!"},
         {replaced(document, "<version>10000001</version>", "<version>10000300</version>"),
@@ -154,9 +161,9 @@ TEST(ProcessorXmlTest, ARefusedDocumentChangesNothing) {
 
 TEST(ProcessorXmlTest, ASavedValueOutsideTheOwnRangeLeavesTheOwnValue) {
     SettingsProcessor source;
-    const std::string document =
-        replaced(replaced(writeOf(source), "<maximumValue>200</maximumValue>", "<maximumValue>1000</maximumValue>"),
-                 "<value>100.000000000000000000</value>", "<value>300</value>");
+    const std::string document = replaced(
+        replaced(writeOf(source), "<maximumValue>200</maximumValue>", "<maximumValue>1000</maximumValue>"),
+        "<value>100.000000000000000000</value>", "<value>300</value>");
     SettingsProcessor target;
     target.setRealParameterValue("/tempo/", 120);
     EXPECT_EQ(readError(target, document), "no error");

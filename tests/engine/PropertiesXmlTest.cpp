@@ -1,17 +1,17 @@
 // The XML form of the properties records and their normalizers, written and read back.
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/LinearParameterNormalizer.h"
-#include "musicprocessor/parameters/LogarithmicParameterNormalizer.h"
-#include "musicprocessor/parameters/ParameterPropertiesFactory.h"
-#include "musicprocessor/parameters/PowerParameterNormalizer.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/parameters/StringParameterProperties.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/LinearParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/LogarithmicParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterPropertiesFactory.h"
+#include "engine/musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/util/XmlUtils.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +33,9 @@ std::string childText(const XmlElement& element, const std::string& name) {
     return child != nullptr ? child->getText() : "<missing>";
 }
 
-const std::vector<std::string> COMMON = {"type",
-                                         "id",
-                                         "name",
-                                         "shortName",
-                                         "description",
-                                         "shortDescription",
-                                         "unit",
-                                         "realTimeFlag",
-                                         "ioDirection",
-                                         "smoothingFlag",
-                                         "randomizationFlag",
-                                         "normalizationFlag"};
+const std::vector<std::string> COMMON = {
+    "type", "id",           "name",        "shortName",     "description",       "shortDescription",
+    "unit", "realTimeFlag", "ioDirection", "smoothingFlag", "randomizationFlag", "normalizationFlag"};
 
 std::vector<std::string> commonAnd(const std::vector<std::string>& more) {
     std::vector<std::string> names = COMMON;
@@ -66,7 +57,11 @@ std::string recordDocument(const std::string& type, const std::string& kindChild
 
 TEST(PropertiesXmlTest, TheTempoRecordIsWrittenWithEveryFieldInOrder) {
     RealParameterProperties tempo("/tempo/");
-    tempo.setName("Tempo").setUnit("bpm").setMinimumValue(50).setMaximumValue(200).setDefaultValue(100)
+    tempo.setName("Tempo")
+        .setUnit("bpm")
+        .setMinimumValue(50)
+        .setMaximumValue(200)
+        .setDefaultValue(100)
         .setInitialValue(100);
     const XmlElement element = tempo.serializeToXML();
 
@@ -74,14 +69,22 @@ TEST(PropertiesXmlTest, TheTempoRecordIsWrittenWithEveryFieldInOrder) {
     EXPECT_EQ(childNames(element), commonAnd({"minimumValue", "maximumValue", "defaultValue", "initialValue",
                                               "ParameterNormalizer"}));
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"type", "Real"},          {"id", "/tempo/"},
-        {"name", "Tempo"},         {"shortName", ""},
-        {"description", ""},       {"shortDescription", ""},
-        {"unit", "bpm"},           {"realTimeFlag", "false"},
-        {"ioDirection", "0"},      {"smoothingFlag", "false"},
-        {"randomizationFlag", "false"}, {"normalizationFlag", "true"},
-        {"minimumValue", "50"},    {"maximumValue", "200"},
-        {"defaultValue", "100"},   {"initialValue", "100"},
+        {"type", "Real"},
+        {"id", "/tempo/"},
+        {"name", "Tempo"},
+        {"shortName", ""},
+        {"description", ""},
+        {"shortDescription", ""},
+        {"unit", "bpm"},
+        {"realTimeFlag", "false"},
+        {"ioDirection", "0"},
+        {"smoothingFlag", "false"},
+        {"randomizationFlag", "false"},
+        {"normalizationFlag", "true"},
+        {"minimumValue", "50"},
+        {"maximumValue", "200"},
+        {"defaultValue", "100"},
+        {"initialValue", "100"},
     };
     for (const auto& [name, text] : expected) {
         EXPECT_EQ(childText(element, name), text) << name;
@@ -117,17 +120,16 @@ TEST(PropertiesXmlTest, EachKindWritesItsChildrenInOrder) {
 
 TEST(PropertiesXmlTest, EveryKindComesBackFromItsElement) {
     auto real = std::make_unique<RealParameterProperties>(
-        "/real/", "Real <one>", "R&1", "a \"described\" value", "", "m/s", true, IODirection::INPUT_ONLY, -0.5,
-        1e-7, -std::numeric_limits<double>::max(), 1e22, std::make_unique<PowerParameterNormalizer>(2.5), true,
-        false);
+        "/real/", "Real <one>", "R&1", "a \"described\" value", "", "m/s", true, IODirection::INPUT_ONLY,
+        -0.5, 1e-7, -std::numeric_limits<double>::max(), 1e22,
+        std::make_unique<PowerParameterNormalizer>(2.5), true, false);
     auto integer = std::make_unique<IntegerParameterProperties>(
         "/integer/", "Integer", "", "", "", "", false, IODirection::OUTPUT_ONLY, -7, 3, -2147483647 - 1,
         2147483647, std::make_unique<LogarithmicParameterNormalizer>(), false, true);
     auto matrix = std::make_unique<IntegerMatrixParameterProperties>(
         "/matrix/", "Matrix", "M", "", "", "cells", false, IODirection::INPUT_AND_OUTPUT, 1, 2, -3, 9, 2, 3);
-    auto boolean = std::make_unique<BoolParameterProperties>("/bool/", "Bool", "", "", "", true,
-                                                             IODirection::HIDDEN, true, false, nullptr, true,
-                                                             "on", "off");
+    auto boolean = std::make_unique<BoolParameterProperties>(
+        "/bool/", "Bool", "", "", "", true, IODirection::HIDDEN, true, false, nullptr, true, "on", "off");
     auto text = std::make_unique<StringParameterProperties>("/text/", "Text", "", "  spaced  ", "", false,
                                                             IODirection::HIDDEN, "line one\r\nline two", "");
     std::vector<std::unique_ptr<ParameterProperties>> records;
@@ -162,8 +164,8 @@ TEST(PropertiesXmlTest, EveryKindComesBackFromItsElement) {
 TEST(PropertiesXmlTest, ReadValuesAreStoredWithoutTheConstructorChecks) {
     RealParameterProperties real("/r/");
     EXPECT_EQ(readError(real, recordDocument("ignored", "<minimumValue>10</minimumValue><maximumValue>-1"
-                                                       "</maximumValue><defaultValue>abc</defaultValue>"
-                                                       "<initialValue></initialValue>")),
+                                                        "</maximumValue><defaultValue>abc</defaultValue>"
+                                                        "<initialValue></initialValue>")),
               "no error");
     EXPECT_EQ(real.getID(), "/read/");
     EXPECT_EQ(real.getName(), "Read");
@@ -222,8 +224,8 @@ TEST(PropertiesXmlTest, AMissingChildFailsAndKeepsWhatWasReadBeforeIt) {
 }
 
 TEST(PropertiesXmlTest, ARecordThatIsNotSavedWritesNothingAndReadsOnlyItsKindPart) {
-    StringParameterProperties text("/t/", "Name", "", "", "", false, IODirection::HIDDEN, "initial", "default",
-                                   false);
+    StringParameterProperties text("/t/", "Name", "", "", "", false, IODirection::HIDDEN, "initial",
+                                   "default", false);
     EXPECT_TRUE(text.serializeToXML().isNull());
     EXPECT_EQ(readError(text, "<ParameterProperties><defaultValue>d2</defaultValue><initialValue>i2"
                               "</initialValue></ParameterProperties>"),
@@ -246,7 +248,8 @@ TEST(PropertiesXmlTest, TheNormalizerElementDecidesTheNormalizer) {
         {"<ParameterNormalizer><exponent>3</exponent></ParameterNormalizer>", "LinearParameterNormalizer"},
         {"<ParameterNormalizer><type>LogarithmicParameterNormalizer</type></ParameterNormalizer>",
          "LogarithmicParameterNormalizer"},
-        {"<ParameterNormalizer><type>PowerParameterNormalizer</type><exponent>3</exponent></ParameterNormalizer>",
+        {"<ParameterNormalizer><type>PowerParameterNormalizer</type><exponent>3</exponent></"
+         "ParameterNormalizer>",
          "PowerParameterNormalizer"},
         {"<ParameterNormalizer><type>PowerParameterNormalizer</type></ParameterNormalizer>",
          "Failed finding xml value"},
@@ -281,8 +284,9 @@ TEST(PropertiesXmlTest, APowerExponentIsWrittenShortestAndReadUnchecked) {
     EXPECT_EQ(childNames(element), (std::vector<std::string>{"type", "exponent"}));
     EXPECT_EQ(childText(element, "exponent"), "0.1");
 
-    const XmlElement negative = XmlUtils::parseDocument(
-        "<ParameterNormalizer><type>PowerParameterNormalizer</type><exponent>-0.5</exponent></ParameterNormalizer>");
+    const XmlElement negative =
+        XmlUtils::parseDocument("<ParameterNormalizer><type>PowerParameterNormalizer</type><exponent>-0.5</"
+                                "exponent></ParameterNormalizer>");
     std::unique_ptr<ParameterNormalizer> read = ParameterNormalizer::createFromXml(&negative);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(dynamic_cast<PowerParameterNormalizer&>(*read).getExponent(), -0.5);
@@ -293,8 +297,8 @@ TEST(PropertiesXmlTest, APowerExponentIsWrittenShortestAndReadUnchecked) {
 }
 
 TEST(PropertiesXmlTest, AMatrixClaimingMoreCellsThanMemoryHoldsIsRefusedUnchanged) {
-    IntegerMatrixParameterProperties original("/matrix/", "Matrix", "", "", "", "", false, IODirection::HIDDEN, 0,
-                                              0, 0, 9, 2, 3);
+    IntegerMatrixParameterProperties original("/matrix/", "Matrix", "", "", "", "", false,
+                                              IODirection::HIDDEN, 0, 0, 0, 9, 2, 3);
     const std::string written = XmlUtils::writeDocument(original.serializeToXML());
     const auto withShape = [&](const std::string& rows, const std::string& columns) {
         std::string text = written;
@@ -303,8 +307,8 @@ TEST(PropertiesXmlTest, AMatrixClaimingMoreCellsThanMemoryHoldsIsRefusedUnchange
         return XmlUtils::parseDocument(text);
     };
 
-    IntegerMatrixParameterProperties read("/read/", "Read", "", "", "", "", false, IODirection::HIDDEN, 0, 0, 0, 9,
-                                          2, 3);
+    IntegerMatrixParameterProperties read("/read/", "Read", "", "", "", "", false, IODirection::HIDDEN, 0, 0,
+                                          0, 9, 2, 3);
     EXPECT_THROW(read.unserializeFromXML(withShape("4294967295", "4294967295")), MusicProcessorError);
     EXPECT_THROW(read.unserializeFromXML(withShape("1025", "1024")), MusicProcessorError);
     EXPECT_EQ(read.getNumberRows(), 2u);

@@ -1,8 +1,8 @@
-#include "musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
 
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/graph/MusicProcessorGraph.h"
-#include "musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
+#include "engine/musicprocessor/processors/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ struct Emitted {
 };
 
 std::ostream& operator<<(std::ostream& out, const Emitted& e) {
-    return out << "{block " << e.block << ", frame " << e.frame << ", index " << e.index << ", velocity " << e.velocity
-               << ", type " << e.type << "}";
+    return out << "{block " << e.block << ", frame " << e.frame << ", index " << e.index << ", velocity "
+               << e.velocity << ", type " << e.type << "}";
 }
 
 // Records every event arriving on its event input.

@@ -1,9 +1,9 @@
-#include "musicprocessor/processors/SimpleSynth.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
 
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ constexpr std::uint32_t BLOCK = 8192;
 
 // Drives a synthesizer directly, one block at a time, the way the graph does.
 struct Rig {
-    explicit Rig(SoundList sounds, std::uint32_t voices = SimpleSynth::DEFAULT_VOICES) : synth(sounds, voices) {
+    explicit Rig(SoundList sounds, std::uint32_t voices = SimpleSynth::DEFAULT_VOICES)
+        : synth(sounds, voices) {
         synth.setAudioBlockSize(BLOCK);
         synth.initialize();
         inputs.setChannel(0, &notes);

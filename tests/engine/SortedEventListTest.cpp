@@ -1,6 +1,6 @@
-#include "musicprocessor/SortedEventList.h"
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/SortedEventListError.h"
+#include "engine/musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/SortedEventListError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/TimeInfo.h"
+#include "engine/musicprocessor/TimeInfo.h"
 
 #include <gtest/gtest.h>
 

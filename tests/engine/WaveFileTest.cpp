@@ -1,9 +1,9 @@
-#include "util/WaveFile.h"
+#include "engine/util/WaveFile.h"
 
-#include "EngineTestHelpers.h"
+#include "tests/engine/EngineTestHelpers.h"
 
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,11 @@ using enginetest::failureOf;
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
 }
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
-std::int16_t sample16(const std::vector<std::uint8_t>& b, std::size_t frame, std::size_t channel, std::size_t channels = 2) {
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint16_t(b[at] | b[at + 1] << 8);
+}
+std::int16_t sample16(const std::vector<std::uint8_t>& b, std::size_t frame, std::size_t channel,
+                      std::size_t channels = 2) {
     return std::int16_t(le16(b, 44 + 2 * (frame * channels + channel)));
 }
 

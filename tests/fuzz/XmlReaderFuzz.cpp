@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the XML readers. Any document must either read or fail with MusicProcessorError;
 // what reads must come back the same through writing and reading again.
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
-#include "musicprocessor/parameters/ParameterSet.h"
-#include "musicprocessor/processors/Clock.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/ParameterSet.h"
+#include "engine/musicprocessor/processors/Clock.h"
+#include "engine/util/XmlUtils.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +28,12 @@ void require(bool condition, const char* what) {
 // value would lay out every one of them, so such sets are read but not written back here.
 bool hasHugeMatrix(const ParameterSet& set) {
     for (std::uint32_t i = 0; i < set.getNumberOfParameters(); ++i) {
-        const auto* matrix =
-            dynamic_cast<const IntegerMatrixParameterProperties*>(&set.getParameterByIndex(i).getProperties());
+        const auto* matrix = dynamic_cast<const IntegerMatrixParameterProperties*>(
+            &set.getParameterByIndex(i).getProperties());
         const std::uint64_t limit = 4096;
-        if (matrix != nullptr && (matrix->getNumberRows() > limit || matrix->getNumberColumns() > limit ||
-                                  std::uint64_t(matrix->getNumberRows()) * matrix->getNumberColumns() > limit)) {
+        if (matrix != nullptr &&
+            (matrix->getNumberRows() > limit || matrix->getNumberColumns() > limit ||
+             std::uint64_t(matrix->getNumberRows()) * matrix->getNumberColumns() > limit)) {
             return true;
         }
     }
@@ -52,7 +53,8 @@ void checkParameterSet(const XmlElement& root) {
     const std::string written = XmlUtils::writeDocument(set.serializeToXML());
     ParameterSet again;
     again.unserializeFromXML(XmlUtils::parseDocument(written));
-    require(again.getNumberOfParameters() == set.getNumberOfParameters(), "a set read back has other parameters");
+    require(again.getNumberOfParameters() == set.getNumberOfParameters(),
+            "a set read back has other parameters");
     require(XmlUtils::writeDocument(again.serializeToXML()) == written, "a set reads back differently");
 }
 
@@ -64,7 +66,8 @@ void checkClock(const XmlElement& root) {
     try {
         clock.unserializeFromXML(root);
     } catch (const MusicProcessorError&) {
-        require(XmlUtils::writeDocument(clock.serializeToXML()) == before, "a refused document changed the clock");
+        require(XmlUtils::writeDocument(clock.serializeToXML()) == before,
+                "a refused document changed the clock");
         return;
     }
     const std::string written = XmlUtils::writeDocument(clock.serializeToXML());
@@ -83,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const MusicProcessorError&) {
         return 0;
     }
-    require(XmlUtils::parseDocument(XmlUtils::writeDocument(root)) == root, "a document reads back differently");
+    require(XmlUtils::parseDocument(XmlUtils::writeDocument(root)) == root,
+            "a document reads back differently");
     checkParameterSet(root.getName() == "MusicProcessor" && root.findChild("ParameterSet") != nullptr
                           ? *root.findChild("ParameterSet")
                           : root);

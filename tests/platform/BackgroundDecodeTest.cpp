@@ -1,6 +1,6 @@
 // Decoding off the GUI thread: the result comes back on the main thread, failures bring their text, and a
 // cancelled decoding or one whose receiver is gone delivers nothing.
-#include "audio/BackgroundDecode.h"
+#include "platform/audio/BackgroundDecode.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -42,7 +42,8 @@ TEST(BackgroundDecode, DeliversTheSoundOrTheFailuresTextOnTheMainThread) {
     };
     const Case cases[] = {
         {"a sound", [](const std::atomic<bool>&) { return frames(300); }, 300, {}},
-        {"a decoder's failure", [](const std::atomic<bool>&) -> SharedPcm { throw std::runtime_error("bad frame"); }, 0,
+        {"a decoder's failure",
+         [](const std::atomic<bool>&) -> SharedPcm { throw std::runtime_error("bad frame"); }, 0,
          "bad frame"},
         {"no memory", [](const std::atomic<bool>&) -> SharedPcm { throw std::bad_alloc(); }, 0,
          "there is not enough memory for it"},
@@ -85,8 +86,8 @@ TEST(BackgroundDecode, ACancelledDecodingCanStopEarlyAndDeliversNothing) {
     EXPECT_FALSE(called);
 
     // Set after the work is done but before the result is delivered: still nothing.
-    const auto late = BackgroundDecode::start(&receiver, [](const std::atomic<bool>&) { return frames(10); },
-                                              [&](DecodedSound) { called = true; });
+    const auto late = BackgroundDecode::start(
+        &receiver, [](const std::atomic<bool>&) { return frames(10); }, [&](DecodedSound) { called = true; });
     QThreadPool::globalInstance()->waitForDone();
     *late = true;
     QCoreApplication::sendPostedEvents();
@@ -97,8 +98,9 @@ TEST(BackgroundDecode, NothingReachesAReceiverThatIsGone) {
     bool called = false;
     {
         QObject receiver;
-        BackgroundDecode::start(&receiver, [](const std::atomic<bool>&) { return frames(10); },
-                                [&](DecodedSound) { called = true; });
+        BackgroundDecode::start(
+            &receiver, [](const std::atomic<bool>&) { return frames(10); },
+            [&](DecodedSound) { called = true; });
     }
     settle();
     EXPECT_FALSE(called);

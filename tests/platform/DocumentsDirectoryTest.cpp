@@ -1,9 +1,9 @@
 // The documents folder: which names are refused and why, writes that replace only once complete, and a
 // failed write that leaves the earlier recording of the same name intact.
-#include "files/DocumentsDirectory.h"
+#include "platform/files/DocumentsDirectory.h"
 
-#include "../support/FileBytes.h"
-#include "../support/ReadOnlyFolder.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +49,8 @@ TEST(DocumentsDirectory, RefusesNamesThatCannotBeAFileNameAndSaysWhy) {
         if (*c.reason == 0)
             EXPECT_TRUE(why.isEmpty()) << c.name.toStdString() << ": " << why.toStdString();
         else
-            EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name.toStdString() << ": " << why.toStdString();
+            EXPECT_TRUE(why.contains(QLatin1String(c.reason)))
+                << c.name.toStdString() << ": " << why.toStdString();
     }
 }
 
@@ -60,7 +61,8 @@ TEST(DocumentsDirectory, MakesTheFolderWritesAndReplacesAFileOfTheSameName) {
     EXPECT_EQ(readAll(root.filePath("deep/TackPiano/Morning.mp3")), "first");
     EXPECT_EQ(docs.writeFile("Morning", "mp3", "second, longer"), QString());
     EXPECT_EQ(readAll(docs.filePath("Morning", "mp3")), "second, longer");
-    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files), QStringList{"Morning.mp3"}) << "no temporary files left";
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files), QStringList{"Morning.mp3"})
+        << "no temporary files left";
 }
 
 TEST(DocumentsDirectory, AFailedWriteReportsWhyAndKeepsTheEarlierFile) {

@@ -1,7 +1,7 @@
 // The MP3 decoder over libmpg123: exact gapless lengths, piecewise decoding, and clear errors for bad bytes.
-#include "mp3/Mp3Decoder.h"
-#include "mp3/Mp3Sound.h"
-#include "musicprocessor/BufferingSoundWrapped.h"
+#include "platform/mp3/Mp3Decoder.h"
+#include "engine/musicprocessor/BufferingSoundWrapped.h"
+#include "platform/mp3/Mp3Sound.h"
 
 #include <QFile>
 
@@ -38,7 +38,8 @@ std::vector<std::filesystem::path> noteFiles() {
     return files;
 }
 
-/// The audio length LAME records in its tag in the first frame: frames x 1152 minus encoder delay and padding.
+/// The audio length LAME records in its tag in the first frame: frames x 1152 minus encoder delay and
+/// padding.
 long long lameRecordedLength(const QByteArray& mp3) {
     qsizetype at = mp3.indexOf("Info");
     if (at < 0 || at > 64)
@@ -47,7 +48,8 @@ long long lameRecordedLength(const QByteArray& mp3) {
         return -1;
     auto byte = [&mp3](qsizetype i) { return static_cast<unsigned char>(mp3[i]); };
     auto be32 = [&](qsizetype i) {
-        return (static_cast<long long>(byte(i)) << 24) | (byte(i + 1) << 16) | (byte(i + 2) << 8) | byte(i + 3);
+        return (static_cast<long long>(byte(i)) << 24) | (byte(i + 1) << 16) | (byte(i + 2) << 8) |
+               byte(i + 3);
     };
     const long long flags = be32(at + 4);
     qsizetype pos = at + 8;
@@ -152,9 +154,9 @@ TEST(Mp3DecoderTest, DecodingInPiecesGivesTheSameFramesAsDecodingWhole) {
     for (const char* name : {"G#1 MF STAC.mp3", "C4 MF STAC.mp3", "B7 MF STAC.mp3"}) {
         const QByteArray mp3 = readFile(NOTES_DIR / name);
         const std::vector<float> whole = Mp3Decoder::decodeAll(mp3);
-        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1152}, std::size_t{4096},
-                                  whole.size() / 2, std::size_t{1} << 20,
-                                  std::numeric_limits<std::size_t>::max() / 2}) {
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{1152}, std::size_t{4096}, whole.size() / 2,
+              std::size_t{1} << 20, std::numeric_limits<std::size_t>::max() / 2}) {
             SCOPED_TRACE(std::string(name) + " in pieces of " + std::to_string(piece));
             EXPECT_EQ(decodeInPieces(mp3, piece), whole);
         }
@@ -172,7 +174,8 @@ TEST(Mp3DecoderTest, TheSoundsOwnStreamAndItsDecodersReadIndependently) {
     auto other = sound.openDecoder();
     std::vector<float> fromOther;
     EXPECT_EQ(other->decodeFrames(4096, fromOther), 4096u);
-    EXPECT_TRUE(std::equal(fromOther.begin(), fromOther.end(), whole.begin())) << "a new decoder starts at frame 0";
+    EXPECT_TRUE(std::equal(fromOther.begin(), fromOther.end(), whole.begin()))
+        << "a new decoder starts at frame 0";
     while (sound.decodeFrames(4096, streamed) == 4096) {
     }
     EXPECT_EQ(streamed, whole);
@@ -198,7 +201,7 @@ TEST(Mp3DecoderTest, TheSamplePlayersWrapperReadsEveryFrameOfANote) {
 TEST(Mp3DecoderTest, MonoAndOtherRatesComeOutAs44100HzStereo) {
     struct Fixture {
         const char* file;
-        std::size_t frames;   // the tone's length at 44100 Hz
+        std::size_t frames; // the tone's length at 44100 Hz
     };
     for (const Fixture& fixture : {Fixture{"mono-22050.mp3", 8820}, Fixture{"mono-44100.mp3", 11025}}) {
         SCOPED_TRACE(fixture.file);

@@ -1,9 +1,9 @@
 // The MP3 encoder: a wave file becomes an MP3 that decodes (gaplessly) to exactly its length, in event-loop
 // slices with rising percentages; bad wave files end in an error with a text and no result.
-#include "encoding/Mp3Encoder.h"
-#include "wav/WavData.h"
+#include "platform/encoding/Mp3Encoder.h"
+#include "platform/wav/WavData.h"
 
-#include "../support/TestWave.h"
+#include "tools/testkit/TestWave.h"
 
 #include <mpg123.h>
 

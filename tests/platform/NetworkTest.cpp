@@ -1,10 +1,10 @@
 // The reachability check and the multipart upload, against a small HTTP server on loopback.
-#include "browser/Browser.h"
-#include "network/MultipartUpload.h"
-#include "network/ReachabilityCheck.h"
+#include "platform/browser/Browser.h"
+#include "platform/network/MultipartUpload.h"
+#include "platform/network/ReachabilityCheck.h"
 
-#include "../support/LoopbackHttpServer.h"
-#include "../support/UrlCatcher.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -101,7 +101,8 @@ TEST(MultipartUpload, PostsTheTitleAndTheFileAndDeliversTheAnswerAfterCompletion
 
     MultipartUpload upload;
     UploadSpies spies(upload);
-    upload.start(server.url("/dorovizeZirud/tackupload.cfm"), {{"title", "Morning tune"}}, path, "Morning tune.mp3");
+    upload.start(server.url("/dorovizeZirud/tackupload.cfm"), {{"title", "Morning tune"}}, path,
+                 "Morning tune.mp3");
     ASSERT_TRUE(spies.answer.wait(5000));
     EXPECT_EQ(spies.order, (QStringList{"opened", "completed", "answer"}));
     EXPECT_EQ(spies.answer[0][0].toString(), QStringLiteral("OK  stored name\n"));
@@ -113,8 +114,10 @@ TEST(MultipartUpload, PostsTheTitleAndTheFileAndDeliversTheAnswerAfterCompletion
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/dorovizeZirud/tackupload.cfm");
     EXPECT_TRUE(request.head.contains("multipart/form-data"));
-    EXPECT_TRUE(request.body.contains("Content-Disposition: form-data; name=\"title\"\r\n\r\nMorning tune\r\n"));
-    const QByteArray fileHeader = "Content-Disposition: form-data; name=\"Filedata\"; filename=\"Morning tune.mp3\"";
+    EXPECT_TRUE(
+        request.body.contains("Content-Disposition: form-data; name=\"title\"\r\n\r\nMorning tune\r\n"));
+    const QByteArray fileHeader =
+        "Content-Disposition: form-data; name=\"Filedata\"; filename=\"Morning tune.mp3\"";
     ASSERT_TRUE(request.body.contains(fileHeader));
     const qsizetype start = request.body.indexOf("\r\n\r\n", request.body.indexOf(fileHeader)) + 4;
     EXPECT_EQ(request.body.mid(start, content.size()), content);
@@ -130,7 +133,8 @@ TEST(MultipartUpload, AQuoteInTheNameCannotBreakThePartHeader) {
     upload.start(server.url("/up"), {{"title", "x\"y"}}, path, "x\"; name=\"evil.mp3");
     ASSERT_TRUE(spies.answer.wait(5000));
     EXPECT_TRUE(server.requests.first().body.contains("filename=\"x_; name=_evil.mp3\""));
-    EXPECT_TRUE(server.requests.first().body.contains("\r\n\r\nx\"y\r\n")) << "the title's value is sent unchanged";
+    EXPECT_TRUE(server.requests.first().body.contains("\r\n\r\nx\"y\r\n"))
+        << "the title's value is sent unchanged";
 }
 
 TEST(MultipartUpload, FailuresArriveAsOneIoErrorAndNothingElse) {

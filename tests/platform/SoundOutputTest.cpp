@@ -1,4 +1,4 @@
-#include "audio/SoundOutput.h"
+#include "platform/audio/SoundOutput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

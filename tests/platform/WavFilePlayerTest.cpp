@@ -1,9 +1,9 @@
 // The WAV file player over a manually advanced sound output: half amplitude on each side, one
 // sound-complete per channel at its last frame, stop takes a channel out at once.
-#include "wav/WavData.h"
-#include "wav/WavFilePlayer.h"
+#include "platform/wav/WavFilePlayer.h"
+#include "platform/wav/WavData.h"
 
-#include "../support/TestWave.h"
+#include "tools/testkit/TestWave.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -26,7 +26,8 @@ TEST(WavFilePlayer, DecodesTheWholeFileToFloatFrames) {
     ASSERT_EQ(pcm->frames(), 1000u);
     const auto data = platform::WavData::parse(wav);
     for (qsizetype i : {qsizetype(0), qsizetype(7), qsizetype(1999)})
-        EXPECT_FLOAT_EQ(pcm->interleaved[static_cast<std::size_t>(i)], platform::WavData::sampleAt(wav, data, i) / 32768.0f);
+        EXPECT_FLOAT_EQ(pcm->interleaved[static_cast<std::size_t>(i)],
+                        platform::WavData::sampleAt(wav, data, i) / 32768.0f);
     EXPECT_THROW(WavFilePlayer::decode("RIFF"), platform::WavFormatError);
 }
 
@@ -79,11 +80,12 @@ TEST(WavFilePlayer, DecodesInTheBackgroundAndAnswersOnTheMainThreadWhileThePlaye
         WavFilePlayer player(output);
         EXPECT_THROW(player.decodeInBackground("RIFF", [](auto, auto) {}), platform::WavFormatError);
         std::uint64_t answered = 0;
-        const std::uint64_t number = player.decodeInBackground(wav, [&](std::uint64_t n, platform::SharedPcm sound) {
-            answered = n;
-            got = std::move(sound);
-            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        });
+        const std::uint64_t number =
+            player.decodeInBackground(wav, [&](std::uint64_t n, platform::SharedPcm sound) {
+                answered = n;
+                got = std::move(sound);
+                onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
         ASSERT_TRUE(QTest::qWaitFor([&] { return got != nullptr; }, 5000));
         EXPECT_TRUE(onMainThread);
         EXPECT_EQ(answered, number);

@@ -2,14 +2,14 @@
 //   tackshare_make_mp3 OUT.mp3 SECONDS
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <numbers>
 #include <vector>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: tackshare_make_mp3 OUT.mp3 SECONDS\n");
         return 2;
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
         right[static_cast<std::size_t>(i)] = static_cast<short>(5000 * v);
     }
 
-    lame_global_flags *lame = lame_init();
+    lame_global_flags* lame = lame_init();
     if (!lame) {
         std::fprintf(stderr, "tackshare_make_mp3: the encoder did not start\n");
         return 1;
@@ -46,7 +46,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::vector<unsigned char> mp3(static_cast<std::size_t>(1.25 * frames + 7200 + 16384));
-    int used = lame_encode_buffer(lame, left.data(), right.data(), frames, mp3.data(), static_cast<int>(mp3.size()));
+    int used =
+        lame_encode_buffer(lame, left.data(), right.data(), frames, mp3.data(), static_cast<int>(mp3.size()));
     if (used < 0) {
         std::fprintf(stderr, "tackshare_make_mp3: encoding failed (%d)\n", used);
         return 1;
@@ -60,10 +61,11 @@ int main(int argc, char **argv) {
     // The tag frame (first frame) carries the exact length, so players report the true duration.
     unsigned char tag[2880];
     std::size_t tagBytes = lame_get_lametag_frame(lame, tag, sizeof tag);
-    if (tagBytes > 0 && tagBytes <= mp3.size()) std::copy(tag, tag + tagBytes, mp3.begin());
+    if (tagBytes > 0 && tagBytes <= mp3.size())
+        std::copy(tag, tag + tagBytes, mp3.begin());
     lame_close(lame);
 
-    std::FILE *out = std::fopen(argv[1], "wb");
+    std::FILE* out = std::fopen(argv[1], "wb");
     if (!out || std::fwrite(mp3.data(), 1, mp3.size(), out) != mp3.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "tackshare_make_mp3: cannot write %s\n", argv[1]);
         return 1;

@@ -60,7 +60,9 @@ public:
         _held.clear();
     }
 
-    std::function<Response(const Request&)> respond = [](const Request&) { return Response{200, "hello", {}}; };
+    std::function<Response(const Request&)> respond = [](const Request&) {
+        return Response{200, "hello", {}};
+    };
     QList<Request> requests;
 
 private:
@@ -92,9 +94,10 @@ private:
             _continued.removeAll(socket);
             requests.append(request);
             const Response response = respond(request);
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nContent-Length: " +
-                             QByteArray::number(response.body.size()) + "\r\nContent-Type: text/plain\r\n" +
-                             response.extraHeaders + "\r\n" + response.body;
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) +
+                             " X\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                             "\r\nContent-Type: text/plain\r\n" + response.extraHeaders + "\r\n" +
+                             response.body;
             if (response.hold)
                 _held.append({socket, out});
             else

@@ -17,7 +17,8 @@ class SharingServer {
 public:
     explicit SharingServer(const QString& program, const QStringList& extraArguments = {}) {
         _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(program, QStringList{"--host", "127.0.0.1", "--port", "0", "--data", dataPath()} + extraArguments);
+        _process.start(program, QStringList{"--host", "127.0.0.1", "--port", "0", "--data", dataPath()} +
+                                    extraArguments);
         const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)/"));
         QString log;
         for (int i = 0; i < 100 && _url.isEmpty(); ++i) {

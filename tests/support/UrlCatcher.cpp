@@ -1,4 +1,4 @@
-#include "UrlCatcher.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QDesktopServices>
 
@@ -14,6 +14,8 @@ UrlCatcher::~UrlCatcher() {
         QDesktopServices::unsetUrlHandler(scheme);
 }
 
-void UrlCatcher::open(const QUrl& url) { urls.append(url); }
+void UrlCatcher::open(const QUrl& url) {
+    urls.append(url);
+}
 
 } // namespace testsupport

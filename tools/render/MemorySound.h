@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/IPlatformSound.h"
+#include "engine/musicprocessor/IPlatformSound.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +17,8 @@ public:
     std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override {
         const std::size_t total = _frames.size() / 2;
         const std::size_t count = std::min(maxFrames, total - _next);
-        interleaved.insert(interleaved.end(), _frames.begin() + 2 * _next, _frames.begin() + 2 * (_next + count));
+        interleaved.insert(interleaved.end(), _frames.begin() + 2 * _next,
+                           _frames.begin() + 2 * (_next + count));
         _next += count;
         return count;
     }

@@ -1,4 +1,4 @@
-#include "PerformanceFile.h"
+#include "tools/render/PerformanceFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,7 +68,8 @@ app::NoteSequence PerformanceFile::parse(std::string_view text) {
 
         const auto fields = splitFields(line);
         if (fields.size() != 3)
-            fail(lineNumber, "expected 3 fields (offsetMs,sampleIndex,volume), found " + std::to_string(fields.size()));
+            fail(lineNumber,
+                 "expected 3 fields (offsetMs,sampleIndex,volume), found " + std::to_string(fields.size()));
         std::optional<double> values[3];
         int numbers = 0;
         for (int i = 0; i < 3; ++i)
@@ -78,7 +79,8 @@ app::NoteSequence PerformanceFile::parse(std::string_view text) {
             continue;
         for (int i = 0; i < 3; ++i)
             if (!values[i])
-                fail(lineNumber, std::string(FIELD_NAMES[i]) + " \"" + std::string(fields[i]) + "\" is not a number");
+                fail(lineNumber,
+                     std::string(FIELD_NAMES[i]) + " \"" + std::string(fields[i]) + "\" is not a number");
 
         const double offsetMs = *values[0], index = *values[1], volume = *values[2];
         if (offsetMs < 0)
@@ -92,7 +94,8 @@ app::NoteSequence PerformanceFile::parse(std::string_view text) {
         notes.push_back({offsetMs, static_cast<std::uint32_t>(index), volume});
     }
     if (notes.empty())
-        throw PerformanceFileError("line " + std::to_string(std::max<std::size_t>(lineNumber, 1)) + ": the file holds no notes");
+        throw PerformanceFileError("line " + std::to_string(std::max<std::size_t>(lineNumber, 1)) +
+                                   ": the file holds no notes");
     return notes;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vo/NoteRecord.h"
+#include "app/vo/NoteRecord.h"
 
 #include <stdexcept>
 #include <string>

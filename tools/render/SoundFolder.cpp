@@ -1,9 +1,9 @@
-#include "SoundFolder.h"
+#include "tools/render/SoundFolder.h"
 
-#include "MemorySound.h"
-#include "WavDecoder.h"
-#include "assets/mp3/SoundLib.h"
-#include "mp3/Mp3Decoder.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "platform/mp3/Mp3Decoder.h"
+#include "tools/render/MemorySound.h"
+#include "tools/render/WavDecoder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -45,7 +45,8 @@ std::unique_ptr<SoundFolder> SoundFolder::fromDirectory(const std::string& dir) 
         }
     }
     if (folder->_sounds.empty())
-        throw std::runtime_error("sound folder " + dir + " holds none of 0.mp3 ... 36.mp3 or 0.wav ... 36.wav");
+        throw std::runtime_error("sound folder " + dir +
+                                 " holds none of 0.mp3 ... 36.mp3 or 0.wav ... 36.wav");
     return folder;
 }
 

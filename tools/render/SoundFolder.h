@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/SoundList.h"
+#include "engine/musicprocessor/SoundList.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "WavDecoder.h"
+#include "tools/render/WavDecoder.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,9 +9,12 @@ namespace tools {
 namespace {
 
 std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 float sampleAt(const unsigned char* p, unsigned bits, bool isFloat) {
     if (isFloat) {
@@ -20,13 +23,17 @@ float sampleAt(const unsigned char* p, unsigned bits, bool isFloat) {
         return f;
     }
     switch (bits) {
-    case 8: return (float(p[0]) - 128.0f) / 128.0f;
-    case 16: return float(std::int16_t(le16(p))) / 32768.0f;
+    case 8:
+        return (float(p[0]) - 128.0f) / 128.0f;
+    case 16:
+        return float(std::int16_t(le16(p))) / 32768.0f;
     case 24: {
-        const std::int32_t v = std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 24);
+        const std::int32_t v =
+            std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 24);
         return float(v / 256) / 8388608.0f;
     }
-    default: return float(double(std::int32_t(le32(p))) / 2147483648.0);
+    default:
+        return float(double(std::int32_t(le32(p))) / 2147483648.0);
     }
 }
 
@@ -42,7 +49,8 @@ std::vector<float> WavDecoder::decodeFile(const std::string& path) {
 
 std::vector<float> WavDecoder::decode(const std::vector<unsigned char>& bytes, const std::string& name) {
     const auto bad = [&](const std::string& why) { return SoundFileError(name + ": " + why); };
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         throw bad("not a RIFF/WAVE file");
     unsigned format = 0, channels = 0, rate = 0, bits = 0;
     bool haveFormat = false;
@@ -64,7 +72,8 @@ std::vector<float> WavDecoder::decode(const std::vector<unsigned char>& bytes, c
             if (!haveFormat)
                 throw bad("data before its format");
             const bool isFloat = format == 3;
-            if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !(isFloat && bits == 32))
+            if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
+                !(isFloat && bits == 32))
                 throw bad("only integer PCM or 32-bit float samples are read");
             if (channels != 1 && channels != 2)
                 throw bad("only mono or stereo sounds are read");

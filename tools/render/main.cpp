@@ -1,9 +1,9 @@
 // tackpiano-render: renders a performance file to a wave file through the app's own renderer, as fast as
 // the machine allows.
-#include "PerformanceFile.h"
-#include "SoundFolder.h"
-#include "TackGraph.h"
-#include "SteppedRenderTimer.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackGraph.h"
+#include "tools/render/PerformanceFile.h"
+#include "tools/render/SoundFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,9 +19,10 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: tackpiano-render [--sounds DIR] PERFORMANCE.csv -o OUT.wav\n"
-                              "  PERFORMANCE.csv  one note a line: offsetMs,sampleIndex,volume (header and # comments allowed)\n"
-                              "  --sounds DIR     take note i from DIR/i.mp3 or DIR/i.wav instead of the app's catalogue\n";
+constexpr const char* USAGE =
+    "usage: tackpiano-render [--sounds DIR] PERFORMANCE.csv -o OUT.wav\n"
+    "  PERFORMANCE.csv  one note a line: offsetMs,sampleIndex,volume (header and # comments allowed)\n"
+    "  --sounds DIR     take note i from DIR/i.mp3 or DIR/i.wav instead of the app's catalogue\n";
 
 // Writes the bytes to a temporary file beside `path` and renames it over `path`, so a reader never sees
 // a half-written file and a failure leaves no file behind.
@@ -97,7 +98,8 @@ int main(int argc, char* argv[]) {
             std::cerr << "tackpiano-render: " << input << ": " << e.what() << "\n";
             return 1;
         }
-        const auto sounds = soundsDir.empty() ? tools::SoundFolder::fromCatalogue() : tools::SoundFolder::fromDirectory(soundsDir);
+        const auto sounds = soundsDir.empty() ? tools::SoundFolder::fromCatalogue()
+                                              : tools::SoundFolder::fromDirectory(soundsDir);
         for (std::size_t i = 0; i < performance.size(); ++i)
             if (!sounds->has(performance[i].sampleIndex)) {
                 std::cerr << "tackpiano-render: " << input << ": note " << i + 1 << " (sampleIndex "

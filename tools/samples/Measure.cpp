@@ -3,12 +3,13 @@
 //   tack-measure [--check] DIR|FILE.mp3...
 //
 // Prints, per file: the fundamental (FFT peak near the pitch its name gives, in cents off equal temperament,
-// A4 = 440 Hz), the onset (first sample above -40 dBFS), the peak, the RMS of the first 100 ms and of the whole
-// note, and the length. With --check it also holds the set to the instrument's limits and exits 1 when a file
-// misses one: within 25 cents, onset within 3 ms, peak -9 to -1 dBFS, first-100-ms RMS of all files within
-// 6 dB, 0.25 to 1.5 s long, and (for a folder) an mp3list.txt that lists exactly its MP3 files in byte order.
-#include "SampleDsp.h"
-#include "mp3/Mp3Decoder.h"
+// A4 = 440 Hz), the onset (first sample above -40 dBFS), the peak, the RMS of the first 100 ms and of the
+// whole note, and the length. With --check it also holds the set to the instrument's limits and exits 1 when
+// a file misses one: within 25 cents, onset within 3 ms, peak -9 to -1 dBFS, first-100-ms RMS of all files
+// within 6 dB, 0.25 to 1.5 s long, and (for a folder) an mp3list.txt that lists exactly its MP3 files in byte
+// order.
+#include "platform/mp3/Mp3Decoder.h"
+#include "tools/samples/SampleDsp.h"
 
 #include <QFile>
 
@@ -82,7 +83,7 @@ std::vector<std::string> checkList(const fs::path& dir, const std::vector<fs::pa
     std::vector<std::string> expected;
     for (const fs::path& f : files)
         expected.push_back(f.filename().string());
-    std::sort(expected.begin(), expected.end());   // std::string orders by byte value
+    std::sort(expected.begin(), expected.end()); // std::string orders by byte value
     std::ifstream in(dir / "mp3list.txt");
     if (!in)
         return {"mp3list.txt is missing"};
@@ -131,13 +132,13 @@ int main(int argc, char** argv) {
         std::sort(measured.begin(), measured.end(),
                   [](const Measurement& a, const Measurement& b) { return a.key < b.key; });
 
-        std::printf("%-18s %7s %9s %8s %9s %8s %8s\n", "file", "cents", "onset ms", "peak dB", "rms100 dB", "rms dB",
-                    "length s");
+        std::printf("%-18s %7s %9s %8s %9s %8s %8s\n", "file", "cents", "onset ms", "peak dB", "rms100 dB",
+                    "rms dB", "length s");
         double loudest = -1e9;
         double softest = 1e9;
         for (const Measurement& m : measured) {
-            std::printf("%-18s %+7.1f %9.2f %8.2f %9.2f %8.2f %8.3f\n", m.file.c_str(), m.cents, m.onsetMs, m.peakDb,
-                        m.rms100Db, m.rmsDb, m.seconds);
+            std::printf("%-18s %+7.1f %9.2f %8.2f %9.2f %8.2f %8.3f\n", m.file.c_str(), m.cents, m.onsetMs,
+                        m.peakDb, m.rms100Db, m.rmsDb, m.seconds);
             loudest = std::max(loudest, m.rms100Db);
             softest = std::min(softest, m.rms100Db);
             auto fail = [&](const char* what) { problems.push_back(m.file + ": " + what); };

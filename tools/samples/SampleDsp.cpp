@@ -1,4 +1,4 @@
-#include "SampleDsp.h"
+#include "tools/samples/SampleDsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,8 @@ std::size_t nextPowerOfTwo(std::size_t n) {
 }
 
 /// Hann-windowed mid channel of frames [first, first + count), zero-padded to `size`.
-std::vector<Complex> windowedMid(const Stereo& audio, std::size_t first, std::size_t count, std::size_t size) {
+std::vector<Complex> windowedMid(const Stereo& audio, std::size_t first, std::size_t count,
+                                 std::size_t size) {
     std::vector<Complex> data(size);
     for (std::size_t i = 0; i < count; ++i) {
         const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
@@ -64,7 +65,9 @@ std::vector<Complex> windowedMid(const Stereo& audio, std::size_t first, std::si
 std::uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 void put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -95,14 +98,18 @@ std::optional<int> midiKey(const std::string& noteName) {
     return 12 * (noteName[pos] - '0' + 1) + pitchClass;
 }
 
-double keyHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
 
 Stereo readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open " + path);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         throw std::runtime_error(path + " is not a RIFF/WAVE file");
     int format = 0;
     int channels = 0;
@@ -137,7 +144,9 @@ Stereo readWav(const std::string& path) {
     for (std::size_t f = 0; f < frames; ++f) {
         for (int c = 0; c < 2; ++c) {
             const int source = channels == 1 ? 0 : c;
-            const unsigned char* p = data + (f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(source)) * bytesPerSample;
+            const unsigned char* p =
+                data +
+                (f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(source)) * bytesPerSample;
             float value = 0;
             if (format == 1) {
                 value = static_cast<float>(static_cast<std::int16_t>(le16(p)) / 32768.0);
@@ -232,7 +241,9 @@ double fundamentalHz(const Stereo& audio, double nominalHz, std::size_t maxFrame
     return (static_cast<double>(best) + offset) * binHz;
 }
 
-double cents(double hz, double referenceHz) { return 1200.0 * std::log2(hz / referenceHz); }
+double cents(double hz, double referenceHz) {
+    return 1200.0 * std::log2(hz / referenceHz);
+}
 
 double spectralCentroid(const Stereo& audio, std::size_t first, std::size_t count) {
     count = std::min(count, audio.frames() > first ? audio.frames() - first : 0);
@@ -251,7 +262,11 @@ double spectralCentroid(const Stereo& audio, std::size_t first, std::size_t coun
     return total > 0 ? weighted / total : 0;
 }
 
-double toDb(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-12)); }
-double fromDb(double db) { return std::pow(10.0, db / 20.0); }
+double toDb(double amplitude) {
+    return 20.0 * std::log10(std::max(amplitude, 1e-12));
+}
+double fromDb(double db) {
+    return std::pow(10.0, db / 20.0);
+}
 
 } // namespace samples

@@ -18,12 +18,14 @@ struct Stereo {
     std::size_t frames() const { return samples.size() / 2; }
 };
 
-/// A note name as the recordings spell it ("G#1", "C4", "B7") as a MIDI key (C4 = 60); nullopt if it is not one.
+/// A note name as the recordings spell it ("G#1", "C4", "B7") as a MIDI key (C4 = 60); nullopt if it is not
+/// one.
 std::optional<int> midiKey(const std::string& noteName);
 /// The equal-tempered frequency of a MIDI key, A4 = 440 Hz.
 double keyHz(int key);
 
-/// Reads a RIFF/WAVE file of 16-bit or 32-bit float PCM, mono or stereo, as stereo. Throws std::runtime_error.
+/// Reads a RIFF/WAVE file of 16-bit or 32-bit float PCM, mono or stereo, as stereo. Throws
+/// std::runtime_error.
 Stereo readWav(const std::string& path);
 /// Writes 16-bit stereo PCM at 44100 Hz, rounding each sample to the nearest step. Throws std::runtime_error.
 void writeWav16(const std::string& path, const Stereo& audio);

@@ -1,13 +1,14 @@
 // tack-shape: the note maker's own processing, between FluidSynth and LAME.
 //
-//   tack-shape midi NOTE CENTS OUT.mid        a one-note MIDI file: Honky-tonk piano, velocity 80, held 200 ms,
+//   tack-shape midi NOTE CENTS OUT.mid        a one-note MIDI file: Honky-tonk piano, velocity 80, held 200
+//   ms,
 //                                             bent by CENTS (to correct the sample set's tuning)
 //   tack-shape pitch NOTE RENDER.wav          prints the render's fundamental in cents off equal temperament
 //   tack-shape shape OUTDIR NOTE=RENDER.wav...
 //                                             gives every note its tack attack, trims it, evens the notes'
 //                                             loudness, sets one gain for the set and writes
 //                                             OUTDIR/"NOTE MF STAC.wav" (16-bit); prints what it did
-#include "SampleDsp.h"
+#include "tools/samples/SampleDsp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,10 +78,10 @@ void writeMidi(const std::string& path, int key, double bendCents) {
             track.push_back(static_cast<char>(b));
     };
     event(0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40});
-    event(0, {0xB0, 0x00, 0x00});                         // bank 0
+    event(0, {0xB0, 0x00, 0x00}); // bank 0
     event(0, {0xC0, PROGRAM_HONKY_TONK});
-    event(0, {0xB0, 101, 0}), event(0, {0xB0, 100, 0});   // pitch-bend range ...
-    event(0, {0xB0, 6, 2}), event(0, {0xB0, 38, 0});      // ... of 2 semitones
+    event(0, {0xB0, 101, 0}), event(0, {0xB0, 100, 0}); // pitch-bend range ...
+    event(0, {0xB0, 6, 2}), event(0, {0xB0, 38, 0});    // ... of 2 semitones
     event(0, {0xE0, bend & 0x7f, bend >> 7});
     event(0, {0x90, key, VELOCITY});
     event(HOLD_MS, {0x80, key, 0});
@@ -89,7 +90,8 @@ void writeMidi(const std::string& path, int key, double bendCents) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
-    std::string file = "MThd" + be32(6) + std::string("\0\0\0\1\x03\xE8", 6) + "MTrk" + be32(track.size()) + track;
+    std::string file =
+        "MThd" + be32(6) + std::string("\0\0\0\1\x03\xE8", 6) + "MTrk" + be32(track.size()) + track;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
     if (!out)
@@ -117,14 +119,14 @@ Stereo noteOf(const Stereo& render) {
 }
 
 /// The thumbtack attack: a hard tack meeting the string gives a click, a quickly dying ring of high, slightly
-/// stretched and beating partials (the jangle), and a brighter first few tens of milliseconds of the note's own
-/// tone. All three are added to the note: the click is over in a few milliseconds, the brightening in about
-/// 30 ms, and the jangle's partials die with time constants of 15 to 70 ms (the higher, the faster), leaving
-/// the body of the note alone.
+/// stretched and beating partials (the jangle), and a brighter first few tens of milliseconds of the note's
+/// own tone. All three are added to the note: the click is over in a few milliseconds, the brightening in
+/// about 30 ms, and the jangle's partials die with time constants of 15 to 70 ms (the higher, the faster),
+/// leaving the body of the note alone.
 Stereo withTackAttack(const Stereo& note, int key) {
     const double f0 = keyHz(key);
     const std::size_t frames = note.frames();
-    const double attackRms = std::max(rms(note, 0, 1323), 1e-9);   // first 30 ms
+    const double attackRms = std::max(rms(note, 0, 1323), 1e-9); // first 30 ms
     Stereo out = note;
 
     // Brightness: the note's own signal through a zero-phase high-pass (a centred second difference, +12 dB
@@ -137,7 +139,8 @@ Stereo withTackAttack(const Stereo& note, int key) {
         for (std::size_t f = 0; f < frames; ++f) {
             const double t = static_cast<double>(f) / RATE;
             const double highs = 0.5 * x(f) - 0.25 * ((f > 0 ? x(f - 1) : 0.0) + x(f + 1));
-            out.samples[2 * f + static_cast<std::size_t>(c)] += static_cast<float>(BRIGHTNESS * std::exp(-t / 0.030) * highs);
+            out.samples[2 * f + static_cast<std::size_t>(c)] +=
+                static_cast<float>(BRIGHTNESS * std::exp(-t / 0.030) * highs);
         }
     }
 
@@ -163,7 +166,8 @@ Stereo withTackAttack(const Stereo& note, int key) {
             for (std::size_t f = 0; f < end; ++f) {
                 const double t = static_cast<double>(f) / RATE;
                 const double rise = std::min(1.0, t / 0.0003);
-                jangle[f] += amplitude * rise * std::exp(-t / decay) * std::sin(2 * std::numbers::pi * hz * t + phase);
+                jangle[f] +=
+                    amplitude * rise * std::exp(-t / decay) * std::sin(2 * std::numbers::pi * hz * t + phase);
             }
         }
     }
@@ -199,7 +203,8 @@ void trimTail(Stereo& note, double notePeak) {
     const auto fade = std::min<std::size_t>(frames, static_cast<std::size_t>(FADE_SECONDS * RATE));
     for (std::size_t i = 0; i < fade; ++i) {
         const std::size_t f = frames - fade + i;
-        const double g = 0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(fade));
+        const double g =
+            0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(i + 1) / static_cast<double>(fade));
         note.samples[2 * f] = static_cast<float>(note.samples[2 * f] * g);
         note.samples[2 * f + 1] = static_cast<float>(note.samples[2 * f + 1] * g);
     }
@@ -257,8 +262,8 @@ int shape(const std::string& outDir, int count, char** args) {
         for (float& s : note.audio.samples)
             s = static_cast<float>(s * note.gain);
         std::printf("%-5s %6.0f -> %6.0f %6.0f -> %6.0f %+8.1f %8.1f %8.1f %8.3f\n", note.name.c_str(),
-                    note.attackBefore, note.attackAfter, note.centroidBefore, note.centroidAfter, toDb(note.gain),
-                    toDb(peak(note.audio)), toDb(rms(note.audio, 0, LOUDNESS_FRAMES)),
+                    note.attackBefore, note.attackAfter, note.centroidBefore, note.centroidAfter,
+                    toDb(note.gain), toDb(peak(note.audio)), toDb(rms(note.audio, 0, LOUDNESS_FRAMES)),
                     static_cast<double>(note.audio.frames()) / RATE);
         writeWav16(outDir + "/" + note.name + " MF STAC.wav", note.audio);
     }

@@ -2,12 +2,12 @@
 // engine-xml read clock    reads a Clock's XML form from standard input into a new Clock and prints the
 //                          Clock's form after the read; a failed read prints its message on stderr.
 // "sequencer" and "synth" (a synthesizer without sounds) work the same way.
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/SoundList.h"
-#include "musicprocessor/processors/Clock.h"
-#include "musicprocessor/processors/Sequencer.h"
-#include "musicprocessor/processors/SimpleSynth.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/SoundList.h"
+#include "engine/musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
+#include "engine/util/XmlUtils.h"
 
 #include <exception>
 #include <iostream>
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     }
     try {
         if (command == "read") {
-            const std::string document{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+            const std::string document{std::istreambuf_iterator<char>(std::cin),
+                                       std::istreambuf_iterator<char>()};
             processor->unserializeFromXML(engine::XmlUtils::parseDocument(document));
         }
         std::cout << engine::XmlUtils::writeDocument(processor->serializeToXML());

@@ -1,4 +1,4 @@
-#include "assets/mp3/SoundLib.h"
+#include "app/assets/mp3/SoundLib.h"
 
 #include <QFile>
 
@@ -86,14 +86,18 @@ SoundLib::SoundLib(QObject* parent) : QObject(parent) {
     }
 }
 
-SoundVo* SoundLib::entry(const QString& name) const { return _entries.value(name, nullptr); }
+SoundVo* SoundLib::entry(const QString& name) const {
+    return _entries.value(name, nullptr);
+}
 
 platform::Mp3Sound* SoundLib::sound(const QString& name) const {
     auto it = _sounds.find(name);
     return it == _sounds.end() ? nullptr : it->second.get();
 }
 
-QByteArray SoundLib::sample(const QString& name) const { return _samples.value(name); }
+QByteArray SoundLib::sample(const QString& name) const {
+    return _samples.value(name);
+}
 
 QString SoundLib::sampleFileName(const QString& entryName) {
     for (const CatalogueRow& row : CATALOGUE)

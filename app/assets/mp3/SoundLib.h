@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "mp3/Mp3Sound.h"
-#include "vo/SoundVo.h"
+#include "app/vo/SoundVo.h"
+#include "platform/mp3/Mp3Sound.h"
 
 namespace app {
 
@@ -18,8 +18,8 @@ namespace app {
 /// SoundVo per note, plus the two lists the home screen deals its tiles from. Everything lives as long as the
 /// SoundLib and never changes.
 ///
-/// Per note (entry name `Gs1`, file "G#1 MF STAC.mp3") it holds the embedded sample under "Gs1_MF_STAC_Class",
-/// the sound made from it under "Gs1_MF_STAC" and the entry under "Gs1".
+/// Per note (entry name `Gs1`, file "G#1 MF STAC.mp3") it holds the embedded sample under
+/// "Gs1_MF_STAC_Class", the sound made from it under "Gs1_MF_STAC" and the entry under "Gs1".
 class SoundLib : public QObject {
     Q_OBJECT
 

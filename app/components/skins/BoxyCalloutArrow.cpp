@@ -1,4 +1,4 @@
-#include "components/skins/BoxyCalloutArrow.h"
+#include "app/components/skins/BoxyCalloutArrow.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,9 +12,12 @@ BoxyCalloutArrow::BoxyCalloutArrow(QQuickItem* parent) : QQuickPaintedItem(paren
 
 QSize BoxyCalloutArrow::sizeFor(int densityClass) {
     switch (densityClass) {
-    case 320: return {60, 30};
-    case 240: return {45, 15};
-    default: return {30, 10};
+    case 320:
+        return {60, 30};
+    case 240:
+        return {45, 15};
+    default:
+        return {30, 10};
     }
 }
 

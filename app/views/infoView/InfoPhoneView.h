@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/infoView/infoParts/InfoScreenVariant.h"
+#include "app/views/infoView/infoParts/InfoScreenVariant.h"
 
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "views/infoView/InfoTabletView.h"
+#include "app/views/infoView/InfoTabletView.h"
 
 namespace app {
 
@@ -16,7 +16,8 @@ void InfoTabletView::componentComplete() {
 }
 
 QStringList InfoTabletView::navLabels() const {
-    return {QStringLiteral("Guide"), QStringLiteral("Essay"), QStringLiteral("Credits"), QStringLiteral("Write to us")};
+    return {QStringLiteral("Guide"), QStringLiteral("Essay"), QStringLiteral("Credits"),
+            QStringLiteral("Write to us")};
 }
 
 void InfoTabletView::navLabelPressed(int index) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/infoView/infoParts/InfoScreenVariant.h"
+#include "app/views/infoView/infoParts/InfoScreenVariant.h"
 
 #include <QColor>
 #include <QStringList>
@@ -48,7 +48,9 @@ public:
     Q_INVOKABLE bool isLabelHighlighted(int index) const { return index == highlightedLabel(); }
     /// The sections made so far, in the order they were first shown.
     QStringList createdSections() const { return _createdSections; }
-    Q_INVOKABLE bool isSectionCreated(const QString& section) const { return _createdSections.contains(section); }
+    Q_INVOKABLE bool isSectionCreated(const QString& section) const {
+        return _createdSections.contains(section);
+    }
 
     QStringList navLabels() const;
     QString contactAddress() const { return InfoContent::contactAddress(); }

@@ -1,6 +1,6 @@
-#include "views/infoView/InfoView.h"
+#include "app/views/infoView/InfoView.h"
 
-#include "views/infoView/infoParts/InfoScreenVariant.h"
+#include "app/views/infoView/infoParts/InfoScreenVariant.h"
 
 namespace app {
 

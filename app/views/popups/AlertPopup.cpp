@@ -1,7 +1,7 @@
-#include "views/popups/AlertPopup.h"
+#include "app/views/popups/AlertPopup.h"
 
-#include "assets/images/icons/Icons.h"
-#include "views/popups/PopupLayer.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/views/popups/PopupLayer.h"
 
 namespace app {
 
@@ -19,7 +19,9 @@ void AlertPopup::setMessage(const QString& message) {
     emit accessibleTextChanged();
 }
 
-QUrl AlertPopup::topBackground() const { return Icons::topBackgroundNoTitle(); }
+QUrl AlertPopup::topBackground() const {
+    return Icons::topBackgroundNoTitle();
+}
 
 void AlertPopup::close() {
     if (_closed)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/ImageButton.h"
-#include "views/popups/Popup.h"
+#include "app/components/ImageButton.h"
+#include "app/views/popups/Popup.h"
 
 namespace app {
 

@@ -1,13 +1,13 @@
-#include "views/popups/LibCallout.h"
+#include "app/views/popups/LibCallout.h"
 
-#include "assets/images/icons/Icons.h"
-#include "components/skins/BoxyCalloutArrow.h"
-#include "events/SaveEvent.h"
-#include "util/Alert.h"
-#include "views/TackPianoHomeView.h"
-#include "views/popups/LibCalloutItemRenderer.h"
-#include "views/popups/PopupLayer.h"
-#include "vo/FileWithDescription.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/components/skins/BoxyCalloutArrow.h"
+#include "app/events/SaveEvent.h"
+#include "app/util/Alert.h"
+#include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/LibCalloutItemRenderer.h"
+#include "app/views/popups/PopupLayer.h"
+#include "app/vo/FileWithDescription.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,8 @@ QString extensionOf(const QString& fileName) {
 } // namespace
 
 LibCallout::LibCallout(platform::SoundOutput& output, QString documentsPath, QObject* parent)
-    : Popup(QStringLiteral("LibCalloutView.qml"), parent), _output(output), _documentsPath(std::move(documentsPath)) {
+    : Popup(QStringLiteral("LibCalloutView.qml"), parent), _output(output),
+      _documentsPath(std::move(documentsPath)) {
     _closeButton.setUpImage(Icons::closeIconOff());
     _closeButton.setSelectedImage(Icons::closeIconOn());
     _shareButton.setUpImage(Icons::shareOffIcon());
@@ -52,7 +53,9 @@ LibCallout::LibCallout(platform::SoundOutput& output, QString documentsPath, QOb
     refreshListing();
 }
 
-LibCallout::~LibCallout() { clearRows(); }
+LibCallout::~LibCallout() {
+    clearRows();
+}
 
 QList<QObject*> LibCallout::fileListingObjects() const {
     QList<QObject*> list;
@@ -99,7 +102,8 @@ void LibCallout::refreshListing() {
         auto* row = new LibCalloutItemRenderer(_output, this, this);
         row->setMyFile(file);
         // After the row's own handler: a press on a row's toggle also selects that row.
-        connect(row->togglePlayButton(), &ImageButton::pressed, this, [this, row] { selectRow(static_cast<int>(_rows.indexOf(row))); });
+        connect(row->togglePlayButton(), &ImageButton::pressed, this,
+                [this, row] { selectRow(static_cast<int>(_rows.indexOf(row))); });
         _fileListing.append(file);
         _rows.append(row);
     }
@@ -117,12 +121,14 @@ void LibCallout::selectRow(int index) {
         return;
     _selectedIndex = index;
     for (qsizetype i = 0; i < _rows.size(); ++i)
-        _rows[i]->setCurrentState(i == index ? LibCalloutItemRenderer::SELECTED : LibCalloutItemRenderer::NORMAL);
+        _rows[i]->setCurrentState(i == index ? LibCalloutItemRenderer::SELECTED
+                                             : LibCalloutItemRenderer::NORMAL);
     emit selectedIndexChanged();
 }
 
 FileWithDescription* LibCallout::selectedFile() const {
-    return _selectedIndex >= 0 && _selectedIndex < _fileListing.size() ? _fileListing[_selectedIndex] : nullptr;
+    return _selectedIndex >= 0 && _selectedIndex < _fileListing.size() ? _fileListing[_selectedIndex]
+                                                                       : nullptr;
 }
 
 void LibCallout::onShareClicked() {
@@ -165,8 +171,10 @@ void LibCallout::setHomeView(TackPianoHomeView* view) {
     if (_homeView)
         connect(_homeView, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
             if (window) {
-                connect(window, &QWindow::widthChanged, this, &LibCallout::updatePlacement, Qt::UniqueConnection);
-                connect(window, &QWindow::heightChanged, this, &LibCallout::updatePlacement, Qt::UniqueConnection);
+                connect(window, &QWindow::widthChanged, this, &LibCallout::updatePlacement,
+                        Qt::UniqueConnection);
+                connect(window, &QWindow::heightChanged, this, &LibCallout::updatePlacement,
+                        Qt::UniqueConnection);
             }
         });
     if (_homeView && _homeView->window()) {
@@ -183,8 +191,12 @@ void LibCallout::setLayoutScale(double scale) {
     updatePlacement();
 }
 
-int LibCallout::arrowWidth() const { return BoxyCalloutArrow::sizeFor(DENSITY_CLASS).width(); }
-int LibCallout::arrowHeight() const { return BoxyCalloutArrow::sizeFor(DENSITY_CLASS).height(); }
+int LibCallout::arrowWidth() const {
+    return BoxyCalloutArrow::sizeFor(DENSITY_CLASS).width();
+}
+int LibCallout::arrowHeight() const {
+    return BoxyCalloutArrow::sizeFor(DENSITY_CLASS).height();
+}
 
 double LibCallout::wantedBoxHeight() const {
     const auto rows = std::max<qsizetype>(1, _fileListing.size());
@@ -203,16 +215,18 @@ void LibCallout::updatePlacement() {
             anchor = QRectF(r.topLeft() / _layoutScale, r.size() / _layoutScale);
         }
     }
-    const Placement next = place(anchor, screen, WIDTH, wantedBoxHeight(), QSizeF(arrowWidth(), arrowHeight()));
+    const Placement next =
+        place(anchor, screen, WIDTH, wantedBoxHeight(), QSizeF(arrowWidth(), arrowHeight()));
     if (next.x == _placement.x && next.y == _placement.y && next.width == _placement.width &&
-        next.boxHeight == _placement.boxHeight && next.below == _placement.below && next.arrowX == _placement.arrowX)
+        next.boxHeight == _placement.boxHeight && next.below == _placement.below &&
+        next.arrowX == _placement.arrowX)
         return;
     _placement = next;
     emit placementChanged();
 }
 
-LibCallout::Placement LibCallout::place(const QRectF& anchor, const QSizeF& screen, double width, double boxHeight,
-                                        const QSizeF& arrow) {
+LibCallout::Placement LibCallout::place(const QRectF& anchor, const QSizeF& screen, double width,
+                                        double boxHeight, const QSizeF& arrow) {
     Placement p;
     p.width = std::min(width, screen.width());
     // Horizontal "end": the right edges meet; where that runs off the screen, the left edges meet.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "components/ImageButton.h"
-#include "views/TackPianoHomeView.h"
-#include "views/popups/Popup.h"
+#include "app/components/ImageButton.h"
+#include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/Popup.h"
 
 #include <QList>
 #include <QPointer>
@@ -68,7 +68,8 @@ public:
     /// its end (right) edge on the anchor's, else its start edge, kept on the screen; above the anchor
     /// ("before") when it fits there, else below it, else on the roomier side, shortened to fit. The
     /// arrow points at the anchor's centre.
-    static Placement place(const QRectF& anchor, const QSizeF& screen, double width, double boxHeight, const QSizeF& arrow);
+    static Placement place(const QRectF& anchor, const QSizeF& screen, double width, double boxHeight,
+                           const QSizeF& arrow);
 
     /// Lists the recordings of the folder at `documentsPath` at once; plays them through `output` (borrowed).
     LibCallout(platform::SoundOutput& output, QString documentsPath, QObject* parent = nullptr);

@@ -1,11 +1,11 @@
-#include "views/popups/LibCalloutItemRenderer.h"
+#include "app/views/popups/LibCalloutItemRenderer.h"
 
-#include "assets/images/icons/Icons.h"
-#include "util/Alert.h"
-#include "vo/FileWithDescription.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/util/Alert.h"
+#include "app/vo/FileWithDescription.h"
 
-#include "audio/SoundOutput.h"
-#include "mp3/Mp3Decoder.h"
+#include "platform/audio/SoundOutput.h"
+#include "platform/mp3/Mp3Decoder.h"
 
 #include <QFile>
 
@@ -32,8 +32,10 @@ platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& can
     auto sound = std::make_shared<platform::PcmBuffer>();
     // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
     if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * bytes.size())
-        sound->interleaved.reserve(static_cast<std::size_t>(decoder.expectedFrames()) * platform::PcmBuffer::CHANNELS);
-    while (!cancelled && decoder.decodeFrames(DECODE_PIECE_FRAMES, sound->interleaved) == DECODE_PIECE_FRAMES) {
+        sound->interleaved.reserve(static_cast<std::size_t>(decoder.expectedFrames()) *
+                                   platform::PcmBuffer::CHANNELS);
+    while (!cancelled &&
+           decoder.decodeFrames(DECODE_PIECE_FRAMES, sound->interleaved) == DECODE_PIECE_FRAMES) {
     }
     if (cancelled)
         return {};
@@ -45,7 +47,8 @@ platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& can
 }
 } // namespace
 
-LibCalloutItemRenderer::LibCalloutItemRenderer(platform::SoundOutput& output, QObject* alertOwner, QObject* parent)
+LibCalloutItemRenderer::LibCalloutItemRenderer(platform::SoundOutput& output, QObject* alertOwner,
+                                               QObject* parent)
     : QObject(parent), _output(output), _alertOwner(alertOwner) {
     updateToggleImages();
     // The toggle has switched its state before this runs.
@@ -112,7 +115,8 @@ void LibCalloutItemRenderer::startPlayback() {
     // The row plays from the press on; the sound joins in when its frames are ready.
     setIsPlaying(true);
     _loading = platform::BackgroundDecode::start(
-        this, [path = _myFile->file()](const std::atomic<bool>& cancelled) { return decodeFile(path, cancelled); },
+        this,
+        [path = _myFile->file()](const std::atomic<bool>& cancelled) { return decodeFile(path, cancelled); },
         [this](platform::DecodedSound result) { onLoaded(std::move(result)); });
     emit isLoadingChanged();
 }
@@ -130,7 +134,8 @@ void LibCalloutItemRenderer::onLoaded(platform::DecodedSound result) {
         return;
     }
     _channel = channel;
-    _completeListener = connect(&_output, &platform::SoundOutput::finished, this, &LibCalloutItemRenderer::onSoundComplete);
+    _completeListener =
+        connect(&_output, &platform::SoundOutput::finished, this, &LibCalloutItemRenderer::onSoundComplete);
 }
 
 void LibCalloutItemRenderer::cancelLoading() {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "components/ToggleImageButton.h"
-#include "vo/FileWithDescription.h"
+#include "app/components/ToggleImageButton.h"
+#include "app/vo/FileWithDescription.h"
 
-#include "audio/BackgroundDecode.h"
-#include "audio/PcmBuffer.h"
+#include "platform/audio/BackgroundDecode.h"
+#include "platform/audio/PcmBuffer.h"
 
 #include <QMetaObject>
 #include <QObject>

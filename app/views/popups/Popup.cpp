@@ -1,4 +1,4 @@
-#include "views/popups/Popup.h"
+#include "app/views/popups/Popup.h"
 
 namespace app {
 

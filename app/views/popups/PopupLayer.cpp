@@ -1,6 +1,6 @@
-#include "views/popups/PopupLayer.h"
+#include "app/views/popups/PopupLayer.h"
 
-#include "views/popups/Popup.h"
+#include "app/views/popups/Popup.h"
 
 #include <QQmlEngine>
 
@@ -57,7 +57,9 @@ void PopupLayer::removeAt(int row) {
     emit popupsChanged();
 }
 
-bool PopupLayer::contains(const Popup* popup) const { return popup && indexOf(popup) >= 0; }
+bool PopupLayer::contains(const Popup* popup) const {
+    return popup && indexOf(popup) >= 0;
+}
 
 bool PopupLayer::isModal(const Popup* popup) const {
     const int row = indexOf(popup);
@@ -72,7 +74,9 @@ QList<Popup*> PopupLayer::popups() const {
     return list;
 }
 
-Popup* PopupLayer::topmost() const { return _entries.isEmpty() ? nullptr : _entries.last().popup.data(); }
+Popup* PopupLayer::topmost() const {
+    return _entries.isEmpty() ? nullptr : _entries.last().popup.data();
+}
 
 int PopupLayer::topmostModalIndex() const {
     for (int i = static_cast<int>(_entries.size()) - 1; i >= 0; --i)
@@ -104,6 +108,8 @@ QVariant PopupLayer::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QHash<int, QByteArray> PopupLayer::roleNames() const { return {{PopupRole, "popup"}, {ModalRole, "modal"}}; }
+QHash<int, QByteArray> PopupLayer::roleNames() const {
+    return {{PopupRole, "popup"}, {ModalRole, "modal"}};
+}
 
 } // namespace app

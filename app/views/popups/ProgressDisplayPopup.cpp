@@ -1,4 +1,4 @@
-#include "views/popups/ProgressDisplayPopup.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
 
 #include <cmath>
 #include <limits>
@@ -36,12 +36,16 @@ int ProgressDisplayPopup::percentOf(double current, double total) {
     return static_cast<int>(cut);
 }
 
-void ProgressDisplayPopup::setProgress(double current, double total) { setPct(percentOf(current, total)); }
+void ProgressDisplayPopup::setProgress(double current, double total) {
+    setPct(percentOf(current, total));
+}
 
 QString ProgressDisplayPopup::accessibleTitle() const {
     return _action.isEmpty() ? QStringLiteral("Working") : _action;
 }
 
-QString ProgressDisplayPopup::accessibleDescription() const { return QStringLiteral("%1 percent").arg(_pct); }
+QString ProgressDisplayPopup::accessibleDescription() const {
+    return QStringLiteral("%1 percent").arg(_pct);
+}
 
 } // namespace app

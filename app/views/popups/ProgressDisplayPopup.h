@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/popups/Popup.h"
+#include "app/views/popups/Popup.h"
 
 namespace app {
 

@@ -1,17 +1,18 @@
-#include "views/popups/SaveRecordingPopup.h"
+#include "app/views/popups/SaveRecordingPopup.h"
 
-#include "assets/images/icons/Icons.h"
-#include "events/SaveEvent.h"
-#include "util/Alert.h"
-#include "util/Environment.h"
-#include "wav/WavData.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/events/SaveEvent.h"
+#include "app/util/Alert.h"
+#include "app/util/Environment.h"
+#include "platform/wav/WavData.h"
 
 #include <QPointer>
 
 namespace app {
 
 SaveRecordingPopup::SaveRecordingPopup(platform::SoundOutput& output, Device device, QObject* parent)
-    : Popup(QStringLiteral("SaveRecordingPopupView.qml"), parent), _device(std::move(device)), _player(output) {
+    : Popup(QStringLiteral("SaveRecordingPopupView.qml"), parent), _device(std::move(device)),
+      _player(output) {
     _closeButton.setUpImage(Icons::closeIconOff());
     _closeButton.setSelectedImage(Icons::closeIconOn());
     _playButton.setUpImage(Icons::playOffIcon());
@@ -54,7 +55,9 @@ void SaveRecordingPopup::setFileNameText(const QString& text) {
     emit fileNameTextChanged();
 }
 
-QUrl SaveRecordingPopup::topBackground() const { return Icons::topBackgroundNoTitle(); }
+QUrl SaveRecordingPopup::topBackground() const {
+    return Icons::topBackgroundNoTitle();
+}
 
 QString SaveRecordingPopup::accessibleDescription() const {
     if (layoutState() == PHONE)
@@ -70,8 +73,10 @@ void SaveRecordingPopup::setByteArray(const QByteArray& bytes) {
     _sound.reset();
     try {
         // A long recording takes a while to turn into frames: that happens off the GUI thread.
-        _decoding = _player.decodeInBackground(
-            bytes, [this](std::uint64_t decoding, platform::SharedPcm sound) { onDecoded(decoding, std::move(sound)); });
+        _decoding =
+            _player.decodeInBackground(bytes, [this](std::uint64_t decoding, platform::SharedPcm sound) {
+                onDecoded(decoding, std::move(sound));
+            });
     } catch (const platform::WavFormatError& e) {
         _decoding = 0;
         _playButton.setCurrentState(ToggleImageButton::UNSELECTED);
@@ -195,7 +200,9 @@ void SaveRecordingPopup::softKeyboardDeactivated() {
     clearKeyboardFocus();
 }
 
-void SaveRecordingPopup::fileNameFocusOut() { clearKeyboardFocus(); }
+void SaveRecordingPopup::fileNameFocusOut() {
+    clearKeyboardFocus();
+}
 
 bool SaveRecordingPopup::nameEntered() {
     if (!buttonGroup().contains(&_saveButton))

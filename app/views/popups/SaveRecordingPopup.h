@@ -1,11 +1,11 @@
 #pragma once
 
-#include "components/ImageButton.h"
-#include "components/ToggleImageButton.h"
-#include "views/popups/Popup.h"
+#include "app/components/ImageButton.h"
+#include "app/components/ToggleImageButton.h"
+#include "app/views/popups/Popup.h"
 
-#include "audio/PcmBuffer.h"
-#include "wav/WavFilePlayer.h"
+#include "platform/audio/PcmBuffer.h"
+#include "platform/wav/WavFilePlayer.h"
 
 #include <QByteArray>
 #include <QList>

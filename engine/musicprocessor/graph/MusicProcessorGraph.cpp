@@ -1,8 +1,8 @@
-#include "musicprocessor/graph/MusicProcessorGraph.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
 
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/Pin.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/Pin.h"
 
 #include <algorithm>
 
@@ -35,8 +35,8 @@ void MusicProcessorGraph::removeProcessor(MusicProcessor& processor) {
     if (!node)
         throw MusicProcessorError("Trying to remove a processor which is not in the graph");
     // Each list is copied first: disconnecting edits the very list being walked.
-    for (auto* list : {&node->audioOutputConnections, &node->audioInputConnections, &node->eventOutputConnections,
-                       &node->eventInputConnections}) {
+    for (auto* list : {&node->audioOutputConnections, &node->audioInputConnections,
+                       &node->eventOutputConnections, &node->eventInputConnections}) {
         const auto connections = *list;
         for (const MusicProcessorGraphConnection* c : connections)
             disconnect(*c->fromPin, *c->toPin);
@@ -49,7 +49,8 @@ void MusicProcessorGraph::removeProcessor(MusicProcessor& processor) {
         _hasTimeGenerator = false;
 }
 
-bool MusicProcessorGraph::reaches(const MusicProcessorGraphNode& from, const MusicProcessorGraphNode& to) const {
+bool MusicProcessorGraph::reaches(const MusicProcessorGraphNode& from,
+                                  const MusicProcessorGraphNode& to) const {
     std::vector<const MusicProcessorGraphNode*> pending{&from};
     std::vector<const MusicProcessorGraphNode*> seen;
     while (!pending.empty()) {
@@ -139,8 +140,9 @@ void MusicProcessorGraph::disconnect(Pin& first, Pin& second, bool quiet) {
     const std::uint32_t in = inputPin.getIndex();
     const bool audio = inputPin.getType() == Pin::AUDIO_PIN;
     const auto& inputs = audio ? to->audioInputConnections : to->eventInputConnections;
-    const auto feeders = std::count_if(inputs.begin(), inputs.end(),
-                                       [in](const MusicProcessorGraphConnection* c) { return c->toPin->getIndex() == in; });
+    const auto feeders =
+        std::count_if(inputs.begin(), inputs.end(),
+                      [in](const MusicProcessorGraphConnection* c) { return c->toPin->getIndex() == in; });
     if (audio) {
         from->audioOutputBuffer.setChannel(outputPin.getIndex(), nullptr);
         if (feeders == 1) {
@@ -183,7 +185,8 @@ void MusicProcessorGraph::initialize() {
     for (const auto& node : _nodes) {
         if (!node->audioOutputConnections.empty() || !node->eventOutputConnections.empty())
             continue;
-        (node->processor->isTimeInfoProvider() ? _timeInfoGeneratingNodes : _outputNodes).push_back(node.get());
+        (node->processor->isTimeInfoProvider() ? _timeInfoGeneratingNodes : _outputNodes)
+            .push_back(node.get());
     }
     _lastOrder.reserve(_nodes.size());
     for (const auto& node : _nodes) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "datastructures/DoubleLinkedList.h"
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/graph/MusicProcessorGraphConnection.h"
-#include "musicprocessor/graph/MusicProcessorGraphNode.h"
+#include "engine/datastructures/DoubleLinkedList.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraphConnection.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraphNode.h"
 
 #include <cstdint>
 #include <list>

@@ -1,7 +1,7 @@
-#include "musicprocessor/graph/MusicProcessorGraphNode.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraphNode.h"
 
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/Pin.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/Pin.h"
 
 #include <algorithm>
 
@@ -29,8 +29,9 @@ void MusicProcessorGraphNode::process() {
 
 void MusicProcessorGraphNode::disconnect(const Pin& outputPin, const Pin& inputPin) {
     const bool outgoing = &outputPin.getProcessor() == processor;
-    auto& list = outputPin.getType() == Pin::AUDIO_PIN ? (outgoing ? audioOutputConnections : audioInputConnections)
-                                                       : (outgoing ? eventOutputConnections : eventInputConnections);
+    auto& list = outputPin.getType() == Pin::AUDIO_PIN
+                     ? (outgoing ? audioOutputConnections : audioInputConnections)
+                     : (outgoing ? eventOutputConnections : eventInputConnections);
     const auto found = std::find_if(list.begin(), list.end(), [&](const MusicProcessorGraphConnection* c) {
         return c->fromPin == &outputPin && c->toPin == &inputPin;
     });

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/graph/MusicProcessorGraphConnection.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraphConnection.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/graph/NoteRenderChain.h"
+#include "engine/musicprocessor/graph/NoteRenderChain.h"
 
 namespace engine {
 

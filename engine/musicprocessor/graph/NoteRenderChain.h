@@ -1,10 +1,10 @@
 #pragma once
 
-#include "musicprocessor/graph/MusicProcessorGraph.h"
-#include "musicprocessor/processors/Clock.h"
-#include "musicprocessor/processors/Sequencer.h"
-#include "musicprocessor/processors/SimpleSynth.h"
-#include "musicprocessor/processors/StereoOutputMusicProcessor.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
+#include "engine/musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
+#include "engine/musicprocessor/processors/StereoOutputMusicProcessor.h"
 
 namespace engine {
 

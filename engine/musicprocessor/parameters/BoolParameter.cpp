@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/BoolParameter.h"
+#include "engine/musicprocessor/parameters/BoolParameter.h"
 
 namespace engine {
 

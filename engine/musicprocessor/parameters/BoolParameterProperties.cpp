@@ -1,7 +1,7 @@
-#include "musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/LinearParameterNormalizer.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/LinearParameterNormalizer.h"
 
 namespace engine {
 

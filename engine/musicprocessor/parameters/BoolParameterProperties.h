@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/parameters/ParameterNormalizer.h"
-#include "musicprocessor/parameters/TypedParameterProperties.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/TypedParameterProperties.h"
 
 #include <memory>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/parameters/IODirectionMask.h"
+#include "engine/musicprocessor/parameters/IODirectionMask.h"
 
 #include <cstdint>
 

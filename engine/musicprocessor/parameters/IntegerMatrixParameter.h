@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
-#include "musicprocessor/parameters/Parameter.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
 
 namespace engine {
 

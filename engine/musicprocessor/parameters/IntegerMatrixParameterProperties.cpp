@@ -1,6 +1,6 @@
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
 
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/parameters/RangedParameterProperties.h"
+#include "engine/musicprocessor/parameters/RangedParameterProperties.h"
 
 #include <vector>
 

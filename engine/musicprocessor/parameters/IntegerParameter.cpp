@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
 
 namespace engine {
 

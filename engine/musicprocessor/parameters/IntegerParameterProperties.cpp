@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/LinearParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/LinearParameterNormalizer.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/LogarithmicParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/LogarithmicParameterNormalizer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/parameters/ParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizer.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/Parameter.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
 
 #include <algorithm>
 

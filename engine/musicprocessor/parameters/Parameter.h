@@ -1,8 +1,8 @@
 #pragma once
 
-#include "musicprocessor/parameters/IParameterChangeListener.h"
-#include "musicprocessor/parameters/ParameterProperties.h"
-#include "serialization/ISerializable.h"
+#include "engine/musicprocessor/parameters/IParameterChangeListener.h"
+#include "engine/musicprocessor/parameters/ParameterProperties.h"
+#include "engine/serialization/ISerializable.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
-#include "musicprocessor/parameters/ParameterFactory.h"
+#include "engine/musicprocessor/parameters/ParameterFactory.h"
 
-#include "musicprocessor/parameters/BoolParameter.h"
-#include "musicprocessor/parameters/IntegerMatrixParameter.h"
-#include "musicprocessor/parameters/IntegerParameter.h"
-#include "musicprocessor/parameters/ParameterPropertiesFactory.h"
-#include "musicprocessor/parameters/RealParameter.h"
-#include "musicprocessor/parameters/StringParameter.h"
+#include "engine/musicprocessor/parameters/BoolParameter.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/ParameterPropertiesFactory.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/StringParameter.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/parameters/Parameter.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "musicprocessor/parameters/ParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizer.h"
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialization/ISerializable.h"
+#include "engine/serialization/ISerializable.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "musicprocessor/parameters/ParameterNormalizerFactory.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizerFactory.h"
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/LinearParameterNormalizer.h"
-#include "musicprocessor/parameters/LogarithmicParameterNormalizer.h"
-#include "musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/LinearParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/LogarithmicParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/PowerParameterNormalizer.h"
 
 namespace engine {
 

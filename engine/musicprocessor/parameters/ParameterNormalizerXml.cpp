@@ -1,10 +1,10 @@
 // The XML form of the normalizers: a ParameterNormalizer element with the type name, and for the power kind
 // its exponent.
-#include "musicprocessor/parameters/ParameterNormalizer.h"
-#include "musicprocessor/parameters/ParameterNormalizerFactory.h"
-#include "musicprocessor/parameters/PowerParameterNormalizer.h"
-#include "serialization/XmlFields.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizerFactory.h"
+#include "engine/musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "engine/serialization/XmlFields.h"
+#include "engine/util/XmlUtils.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "musicprocessor/parameters/ParameterProperties.h"
+#include "engine/musicprocessor/parameters/ParameterProperties.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/parameters/IODirection.h"
-#include "serialization/ISerializable.h"
+#include "engine/musicprocessor/parameters/IODirection.h"
+#include "engine/serialization/ISerializable.h"
 
 #include <cstdint>
 #include <string>

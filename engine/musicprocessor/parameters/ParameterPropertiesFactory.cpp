@@ -1,11 +1,11 @@
-#include "musicprocessor/parameters/ParameterPropertiesFactory.h"
+#include "engine/musicprocessor/parameters/ParameterPropertiesFactory.h"
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
 
 namespace engine {
 

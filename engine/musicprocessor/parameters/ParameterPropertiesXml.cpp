@@ -1,29 +1,27 @@
 // The XML form of the properties records: a ParameterProperties element with the common part, then the
 // kind's range, values and normalizer. Reading stores what it finds without the constructors' checks.
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IntegerMatrixParameterProperties.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/ParameterNormalizer.h"
-#include "musicprocessor/parameters/ParameterProperties.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/parameters/StringParameterProperties.h"
-#include "serialization/XmlFields.h"
-#include "util/XmlUtils.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/serialization/XmlFields.h"
+#include "engine/util/XmlUtils.h"
 
 namespace engine {
 
 namespace {
 
-template <typename Record>
-void writeIntegerRange(XmlElement& element, const Record& record) {
+template <typename Record> void writeIntegerRange(XmlElement& element, const Record& record) {
     element.appendTextChild("minimumValue", XmlUtils::integerToText(record.getMinimumValue()))
         .appendTextChild("maximumValue", XmlUtils::integerToText(record.getMaximumValue()))
         .appendTextChild("defaultValue", XmlUtils::integerToText(record.getDefaultValue()))
         .appendTextChild("initialValue", XmlUtils::integerToText(record.getInitialValue()));
 }
 
-template <typename Record>
-void readIntegerRange(const XmlElement& element, Record& record) {
+template <typename Record> void readIntegerRange(const XmlElement& element, Record& record) {
     record.setMinimumValue(XmlFields::int32(element, "minimumValue"));
     record.setMaximumValue(XmlFields::int32(element, "maximumValue"));
     record.setDefaultValue(XmlFields::int32(element, "defaultValue"));
@@ -31,8 +29,7 @@ void readIntegerRange(const XmlElement& element, Record& record) {
 }
 
 // A missing normalizer element, or one without a type, gives a new linear normalizer.
-template <typename Record>
-void readNormalizer(const XmlElement& element, Record& record) {
+template <typename Record> void readNormalizer(const XmlElement& element, Record& record) {
     record.setNormalizer(ParameterNormalizer::createFromXml(element.findChild("ParameterNormalizer")));
 }
 
@@ -169,7 +166,8 @@ XmlElement StringParameterProperties::serializeToXML() const {
     if (element.isNull()) {
         return element;
     }
-    element.appendTextChild("defaultValue", getDefaultValue()).appendTextChild("initialValue", getInitialValue());
+    element.appendTextChild("defaultValue", getDefaultValue())
+        .appendTextChild("initialValue", getInitialValue());
     return element;
 }
 

@@ -1,7 +1,7 @@
-#include "musicprocessor/parameters/ParameterSet.h"
+#include "engine/musicprocessor/parameters/ParameterSet.h"
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/ParameterFactory.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/ParameterFactory.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/parameters/Parameter.h"
-#include "serialization/ISerializable.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
+#include "engine/serialization/ISerializable.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 // The XML form of a parameter set: one Parameter element per saved parameter, in the order of addition.
-#include "musicprocessor/parameters/ParameterFactory.h"
-#include "musicprocessor/parameters/ParameterSet.h"
+#include "engine/musicprocessor/parameters/ParameterFactory.h"
+#include "engine/musicprocessor/parameters/ParameterSet.h"
 
 namespace engine {
 
@@ -17,7 +17,8 @@ void ParameterSet::unserializeFromXML(const XmlElement& element) {
     for (const XmlElement& child : element.getChildren()) {
         const XmlElement* properties = child.findChild("ParameterProperties");
         const XmlElement* type = properties != nullptr ? properties->findChild("type") : nullptr;
-        std::unique_ptr<Parameter> parameter = ParameterFactory::create(type != nullptr ? type->getText() : "");
+        std::unique_ptr<Parameter> parameter =
+            ParameterFactory::create(type != nullptr ? type->getText() : "");
         parameter->unserializeFromXML(child);
         addParameter(std::move(parameter));
     }

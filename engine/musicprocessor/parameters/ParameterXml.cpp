@@ -1,6 +1,6 @@
 // The XML form of a parameter, the same for every kind: its record's element and its value as text.
-#include "musicprocessor/parameters/Parameter.h"
-#include "serialization/XmlFields.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
+#include "engine/serialization/XmlFields.h"
 
 namespace engine {
 

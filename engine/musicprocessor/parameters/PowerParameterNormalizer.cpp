@@ -1,6 +1,6 @@
-#include "musicprocessor/parameters/PowerParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/PowerParameterNormalizer.h"
 
-#include "musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/LinearParameterNormalizer.h"
-#include "musicprocessor/parameters/ParameterNormalizer.h"
-#include "musicprocessor/parameters/TypedParameterProperties.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/LinearParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/ParameterNormalizer.h"
+#include "engine/musicprocessor/parameters/TypedParameterProperties.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/StringParameter.h"
+#include "engine/musicprocessor/parameters/StringParameter.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/parameters/StringParameterProperties.h"
-#include "musicprocessor/parameters/TypedParameter.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/musicprocessor/parameters/TypedParameter.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "musicprocessor/parameters/StringParameterProperties.h"
+#include "engine/musicprocessor/parameters/StringParameterProperties.h"
 
 namespace engine {
 

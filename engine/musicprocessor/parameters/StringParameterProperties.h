@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/parameters/TypedParameterProperties.h"
+#include "engine/musicprocessor/parameters/TypedParameterProperties.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/MusicProcessorError.h"
-#include "musicprocessor/parameters/Parameter.h"
+#include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/Parameter.h"
 
 #include <limits>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/parameters/ParameterProperties.h"
+#include "engine/musicprocessor/parameters/ParameterProperties.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
-#include "musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Clock.h"
 
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/parameters/BoolParameterProperties.h"
-#include "musicprocessor/parameters/IODirection.h"
-#include "musicprocessor/parameters/IntegerParameterProperties.h"
-#include "musicprocessor/parameters/RealParameterProperties.h"
-#include "musicprocessor/utils/WallClock.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
+#include "engine/musicprocessor/parameters/IODirection.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
+#include "engine/musicprocessor/utils/WallClock.h"
 
 #include <limits>
 
@@ -16,25 +16,29 @@ namespace {
 // setter clears it again.
 constexpr double LARGEST = std::numeric_limits<double>::max();
 
-std::unique_ptr<ParameterProperties> real(const std::string& id, const std::string& name, double minimum, double maximum,
-                                          double value, const std::string& unit, std::int32_t io = IODirection::HIDDEN) {
-    auto record =
-        std::make_unique<RealParameterProperties>(id, name, "", "", "", unit, false, io, value, value, minimum, maximum);
+std::unique_ptr<ParameterProperties> real(const std::string& id, const std::string& name, double minimum,
+                                          double maximum, double value, const std::string& unit,
+                                          std::int32_t io = IODirection::HIDDEN) {
+    auto record = std::make_unique<RealParameterProperties>(id, name, "", "", "", unit, false, io, value,
+                                                            value, minimum, maximum);
     record->setShortName("");
     return record;
 }
 
-std::unique_ptr<ParameterProperties> integer(const std::string& id, const std::string& name, std::int32_t value) {
-    auto record = std::make_unique<IntegerParameterProperties>(id, name, "", "", "", "", false, IODirection::HIDDEN,
-                                                               value, value, 1, 32);
+std::unique_ptr<ParameterProperties> integer(const std::string& id, const std::string& name,
+                                             std::int32_t value) {
+    auto record = std::make_unique<IntegerParameterProperties>(id, name, "", "", "", "", false,
+                                                               IODirection::HIDDEN, value, value, 1, 32);
     record->setShortName("");
     return record;
 }
 
 std::unique_ptr<ParameterProperties> boolean(const std::string& id, const std::string& name, bool value,
-                                             const std::string& onText, const std::string& offText, bool save) {
-    auto record = std::make_unique<BoolParameterProperties>(id, name, "", "", "", false, IODirection::HIDDEN, value,
-                                                            value, nullptr, false, onText, offText, save);
+                                             const std::string& onText, const std::string& offText,
+                                             bool save) {
+    auto record =
+        std::make_unique<BoolParameterProperties>(id, name, "", "", "", false, IODirection::HIDDEN, value,
+                                                  value, nullptr, false, onText, offText, save);
     record->setShortName("");
     return record;
 }
@@ -49,18 +53,24 @@ Clock::Clock() {
     setNumberOfEventInputs(0);
     setNumberOfEventOutputs(0);
     providesTimeInfo();
-    _loopStart = &static_cast<RealParameter&>(createAndAddParameter(real(P_LOOP_START(), "Loop start", 0, LARGEST, 0, "bars")));
-    _loopEnd = &static_cast<RealParameter&>(createAndAddParameter(real(P_LOOP_END(), "Loop end", 0, LARGEST, 1, "bars")));
-    _loop = &static_cast<BoolParameter&>(createAndAddParameter(boolean(P_LOOPING(), "Loop", true, "on", "off", true)));
-    _tempo = &static_cast<RealParameter&>(createAndAddParameter(real(P_TEMPO(), "Tempo", 50, 200, 100, "bpm")));
+    _loopStart = &static_cast<RealParameter&>(
+        createAndAddParameter(real(P_LOOP_START(), "Loop start", 0, LARGEST, 0, "bars")));
+    _loopEnd = &static_cast<RealParameter&>(
+        createAndAddParameter(real(P_LOOP_END(), "Loop end", 0, LARGEST, 1, "bars")));
+    _loop = &static_cast<BoolParameter&>(
+        createAndAddParameter(boolean(P_LOOPING(), "Loop", true, "on", "off", true)));
+    _tempo =
+        &static_cast<RealParameter&>(createAndAddParameter(real(P_TEMPO(), "Tempo", 50, 200, 100, "bpm")));
     _playing = &static_cast<BoolParameter&>(
         createAndAddParameter(boolean(P_PLAYING(), "Transport", true, "play", "pauze", false)));
-    _position = &static_cast<RealParameter&>(
-        createAndAddParameter(real(P_POSITION(), "Position", 0, LARGEST, 0, "bars", IODirection::INPUT_AND_OUTPUT)));
-    _numerator = &static_cast<IntegerParameter&>(createAndAddParameter(integer(P_NUMERATOR(), "Numerator", 4)));
-    _denominator = &static_cast<IntegerParameter&>(createAndAddParameter(integer(P_DENOMINATOR(), "Denominator", 4)));
-    _numeratorReference =
-        &static_cast<IntegerParameter&>(createAndAddParameter(integer(P_NUMERATOR_REFERENCE(), "Numerator reference", 1)));
+    _position = &static_cast<RealParameter&>(createAndAddParameter(
+        real(P_POSITION(), "Position", 0, LARGEST, 0, "bars", IODirection::INPUT_AND_OUTPUT)));
+    _numerator =
+        &static_cast<IntegerParameter&>(createAndAddParameter(integer(P_NUMERATOR(), "Numerator", 4)));
+    _denominator =
+        &static_cast<IntegerParameter&>(createAndAddParameter(integer(P_DENOMINATOR(), "Denominator", 4)));
+    _numeratorReference = &static_cast<IntegerParameter&>(
+        createAndAddParameter(integer(P_NUMERATOR_REFERENCE(), "Numerator reference", 1)));
     _denominatorReference = &static_cast<IntegerParameter&>(
         createAndAddParameter(integer(P_DENOMINATOR_REFERENCE(), "Denominator reference", 4)));
     _positionHasChanged = false;
@@ -93,11 +103,14 @@ void Clock::appendPositionChange(double frame, double position) {
     _timeInfo->events.pushTail(std::move(event));
 }
 
-void Clock::process(MultiChannelAudioBuffer&, MultiChannelAudioBuffer&, MultiChannelEventBuffer&, MultiChannelEventBuffer&) {
+void Clock::process(MultiChannelAudioBuffer&, MultiChannelAudioBuffer&, MultiChannelEventBuffer&,
+                    MultiChannelEventBuffer&) {
     const double tempo = _tempo->getValue();
     const double numerator = _numerator->getValue(), denominator = _denominator->getValue();
-    const double numeratorReference = _numeratorReference->getValue(), denominatorReference = _denominatorReference->getValue();
-    const double referenceNotesPerBar = (numerator / denominator) / (numeratorReference / denominatorReference);
+    const double numeratorReference = _numeratorReference->getValue(),
+                 denominatorReference = _denominatorReference->getValue();
+    const double referenceNotesPerBar =
+        (numerator / denominator) / (numeratorReference / denominatorReference);
     const double secondsPerBar = referenceNotesPerBar * 60 / tempo;
     const double framesPerBar = secondsPerBar * double(getAudioSampleRate());
     const double barsPerBlock = double(getAudioBlockSize()) / framesPerBar;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/parameters/BoolParameter.h"
-#include "musicprocessor/parameters/IntegerParameter.h"
-#include "musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/parameters/BoolParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/RealParameter.h"
 
 #include <memory>
 #include <vector>
@@ -25,8 +25,10 @@ public:
     static inline const ParameterNameMapping P_POSITION = createParameterNameMapping("/position/");
     static inline const ParameterNameMapping P_NUMERATOR = createParameterNameMapping("/numerator/");
     static inline const ParameterNameMapping P_DENOMINATOR = createParameterNameMapping("/denominator/");
-    static inline const ParameterNameMapping P_NUMERATOR_REFERENCE = createParameterNameMapping("/numerator/reference/");
-    static inline const ParameterNameMapping P_DENOMINATOR_REFERENCE = createParameterNameMapping("/denominator/reference/");
+    static inline const ParameterNameMapping P_NUMERATOR_REFERENCE =
+        createParameterNameMapping("/numerator/reference/");
+    static inline const ParameterNameMapping P_DENOMINATOR_REFERENCE =
+        createParameterNameMapping("/denominator/reference/");
 
     Clock();
 

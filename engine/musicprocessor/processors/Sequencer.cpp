@@ -1,8 +1,8 @@
-#include "musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
 
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/TimeInfo.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/TimeInfo.h"
 
 #include <algorithm>
 
@@ -83,8 +83,10 @@ void Sequencer::processSlice(std::int32_t startFrame, std::int32_t frameCount, d
     const double end = barPosition + double(frameCount) / framesPerBar;
     while (_currentEvent && barPosition <= _currentEvent->time && _currentEvent->time < end) {
         const auto offset =
-            std::min(startFrame + std::int32_t((_currentEvent->time - barPosition) * framesPerBar), startFrame + frameCount - 1);
-        auto note = MusicEventTypes::makeNoteOn(double(offset), std::uint32_t(_currentEvent->int0), _currentEvent->number0, 0, 0);
+            std::min(startFrame + std::int32_t((_currentEvent->time - barPosition) * framesPerBar),
+                     startFrame + frameCount - 1);
+        auto note = MusicEventTypes::makeNoteOn(double(offset), std::uint32_t(_currentEvent->int0),
+                                                _currentEvent->number0, 0, 0);
         // Several producers may share one event list: append when in order, insert in order otherwise.
         if (output.empty() || output.getTail()->time <= note->time)
             output.pushTail(std::move(note));

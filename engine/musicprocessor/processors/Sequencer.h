@@ -1,7 +1,7 @@
 #pragma once
 
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
 #include <memory>
 
@@ -28,8 +28,8 @@ public:
 
 private:
     void setPosition(double position);
-    void processSlice(std::int32_t startFrame, std::int32_t frameCount, double barPosition, double framesPerBar,
-                      SortedEventList& output);
+    void processSlice(std::int32_t startFrame, std::int32_t frameCount, double barPosition,
+                      double framesPerBar, SortedEventList& output);
 
     std::unique_ptr<SortedEventList> _events;
     MusicEvent* _currentEvent = nullptr;

@@ -1,8 +1,8 @@
-#include "musicprocessor/processors/SimpleSynth.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
 
-#include "musicprocessor/MultiChannelAudioBuffer.h"
-#include "musicprocessor/MultiChannelEventBuffer.h"
-#include "musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/MultiChannelEventBuffer.h"
+#include "engine/musicprocessor/SortedEventList.h"
 
 #include <algorithm>
 
@@ -61,7 +61,8 @@ void SimpleSynth::processEvent(const MusicEvent& event) {
     _activeVoices.pushHead(voice);
 }
 
-void SimpleSynth::processSlice(std::int32_t startFrame, std::int32_t frameCount, MultiChannelAudioBuffer& output) {
+void SimpleSynth::processSlice(std::int32_t startFrame, std::int32_t frameCount,
+                               MultiChannelAudioBuffer& output) {
     for (auto* node = _activeVoices.getHead(); node;) {
         if (node->data->process(startFrame, frameCount, output)) {
             _passiveVoices.pushTail(node->data);

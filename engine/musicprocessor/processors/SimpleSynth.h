@@ -1,10 +1,10 @@
 #pragma once
 
-#include "datastructures/DoubleLinkedList.h"
-#include "musicprocessor/BufferingSoundWrapped.h"
-#include "musicprocessor/MusicProcessor.h"
-#include "musicprocessor/SoundList.h"
-#include "musicprocessor/processors/Voice.h"
+#include "engine/datastructures/DoubleLinkedList.h"
+#include "engine/musicprocessor/BufferingSoundWrapped.h"
+#include "engine/musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/SoundList.h"
+#include "engine/musicprocessor/processors/Voice.h"
 
 #include <cstdint>
 #include <map>

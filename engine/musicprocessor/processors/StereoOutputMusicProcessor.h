@@ -1,6 +1,6 @@
 #pragma once
 
-#include "musicprocessor/MusicProcessor.h"
+#include "engine/musicprocessor/MusicProcessor.h"
 
 namespace engine {
 

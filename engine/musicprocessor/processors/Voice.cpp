@@ -1,7 +1,7 @@
-#include "musicprocessor/processors/Voice.h"
+#include "engine/musicprocessor/processors/Voice.h"
 
-#include "musicprocessor/IBufferingSound.h"
-#include "musicprocessor/MultiChannelAudioBuffer.h"
+#include "engine/musicprocessor/IBufferingSound.h"
+#include "engine/musicprocessor/MultiChannelAudioBuffer.h"
 
 #include <algorithm>
 
@@ -20,7 +20,9 @@ Voice& Voice::reset(const MusicEvent& event, double gain, double velocity, IBuff
     return *this;
 }
 
-void Voice::kill() { _volumeMultiplier = 0.99; }
+void Voice::kill() {
+    _volumeMultiplier = 0.99;
+}
 
 void Voice::stop() {
     _hasEvent = false;
@@ -34,12 +36,15 @@ bool Voice::process(std::int32_t startFrame, std::int32_t frameCount, MultiChann
     const auto available = std::int32_t(data.size() / 2);
     std::int32_t frames = std::min(available, frameCount);
 
-    AudioChannel* left = _channelLeftIndex < output.getNumChannels() ? output.channels[_channelLeftIndex] : nullptr;
-    AudioChannel* right = _channelRightIndex < output.getNumChannels() ? output.channels[_channelRightIndex] : nullptr;
+    AudioChannel* left =
+        _channelLeftIndex < output.getNumChannels() ? output.channels[_channelLeftIndex] : nullptr;
+    AudioChannel* right =
+        _channelRightIndex < output.getNumChannels() ? output.channels[_channelRightIndex] : nullptr;
     if (!left || !right)
         return true;
     // Never write past the end of a channel, whatever the caller asked for.
-    frames = std::max(0, std::min({frames, std::int32_t(left->getLength()) - startFrame, std::int32_t(right->getLength()) - startFrame}));
+    frames = std::max(0, std::min({frames, std::int32_t(left->getLength()) - startFrame,
+                                   std::int32_t(right->getLength()) - startFrame}));
 
     Sample* l = left->getFirst() + startFrame;
     Sample* r = right->getFirst() + startFrame;

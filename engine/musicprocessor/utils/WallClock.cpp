@@ -1,4 +1,4 @@
-#include "musicprocessor/utils/WallClock.h"
+#include "engine/musicprocessor/utils/WallClock.h"
 
 #include <chrono>
 #include <optional>

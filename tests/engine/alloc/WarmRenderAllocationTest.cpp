@@ -2,17 +2,17 @@
 // player and stereo output renders a performance a second time without one heap allocation in any block,
 // however many notes start. Every allocation of this program is counted, so anything on that path that
 // starts to allocate (an event per note, a growing list, a wave file that reallocates) fails here.
-#include "musicprocessor/MusicEventTypes.h"
-#include "musicprocessor/SortedEventList.h"
-#include "musicprocessor/graph/MusicProcessorGraph.h"
-#include "musicprocessor/graph/NoteRenderChain.h"
-#include "musicprocessor/processors/Clock.h"
-#include "musicprocessor/processors/Sequencer.h"
-#include "musicprocessor/processors/SimpleSynth.h"
-#include "musicprocessor/processors/StereoOutputMusicProcessor.h"
-#include "util/WaveFile.h"
+#include "engine/musicprocessor/MusicEventTypes.h"
+#include "engine/musicprocessor/SortedEventList.h"
+#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
+#include "engine/musicprocessor/graph/NoteRenderChain.h"
+#include "engine/musicprocessor/processors/Clock.h"
+#include "engine/musicprocessor/processors/Sequencer.h"
+#include "engine/musicprocessor/processors/SimpleSynth.h"
+#include "engine/musicprocessor/processors/StereoOutputMusicProcessor.h"
+#include "engine/util/WaveFile.h"
 
-#include "AllocationCounter.h"
+#include "tests/engine/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,8 @@ struct Renderer {
     std::vector<std::uint8_t> render(const std::vector<Note>& notes, long long& blockAllocations) {
         auto events = std::make_unique<SortedEventList>();
         for (const Note& note : notes)
-            events->pushTail(MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.index, note.volume, 0, 0));
+            events->pushTail(
+                MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.index, note.volume, 0, 0));
         const double end = notes.back().offsetMs / 4000 * 4 * RATE + RATE * 3;
         synth.stopAllVoices();
         sequencer.setEvents(nullptr);
@@ -124,7 +125,8 @@ TEST(WarmRenderAllocationTest, ASecondRenderAllocatesNothingInAnyBlockAndWritesT
     std::vector<std::unique_ptr<ToneSound>> tones;
     SoundList sounds;
     for (std::int32_t i = 0; i < 37; ++i) {
-        tones.push_back(std::make_unique<ToneSound>(110 * std::pow(2.0, i / 12.0), 20000 + 3000 * std::size_t(i)));
+        tones.push_back(
+            std::make_unique<ToneSound>(110 * std::pow(2.0, i / 12.0), 20000 + 3000 * std::size_t(i)));
         sounds.emplace_back(i, tones.back().get());
     }
     Renderer renderer(sounds);

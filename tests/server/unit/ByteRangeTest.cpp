@@ -1,4 +1,4 @@
-#include "ByteRange.h"
+#include "server/ByteRange.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ using Kind = ByteRange::Kind;
 
 TEST(ByteRangeTest, ServesOneRangeAndAnswersTheRestWhole) {
     struct Case {
-        const char *header;
+        const char* header;
         Kind kind;
         std::uint64_t first, last;
     };
@@ -28,7 +28,7 @@ TEST(ByteRangeTest, ServesOneRangeAndAnswersTheRestWhole) {
         {"bytes=x-5", Kind::Whole, 0, 0},
         {"bytes=99999999999999999999999-", Kind::Whole, 0, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ByteRange r = ByteRange::parse(c.header, 1000);
         EXPECT_EQ(r.kind, c.kind) << c.header;
         if (c.kind == Kind::Part) {

@@ -1,4 +1,4 @@
-#include "Mp3Sniffer.h"
+#include "server/Mp3Sniffer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,10 @@ const std::string MPEG1_L3 = "\xFF\xFB\x90\x00"s;
 // MPEG 2 layer III, 64 kbps, 22.05 kHz: 72 * 64000 / 22050 = 208 bytes a frame.
 const std::string MPEG2_L3 = "\xFF\xF3\x80\x00"s;
 
-std::string frames(const std::string &header, std::size_t frameBytes, int count) {
+std::string frames(const std::string& header, std::size_t frameBytes, int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) out += header + std::string(frameBytes - 4, '\0');
+    for (int i = 0; i < count; ++i)
+        out += header + std::string(frameBytes - 4, '\0');
     return out;
 }
 
@@ -24,11 +25,12 @@ std::string id3(std::size_t tagBytes) {
     std::string out = "ID3\x03"s;
     out += '\0';
     out += '\0';
-    for (int shift : {21, 14, 7, 0}) out += static_cast<char>((tagBytes >> shift) & 0x7F);
+    for (int shift : {21, 14, 7, 0})
+        out += static_cast<char>((tagBytes >> shift) & 0x7F);
     return out + std::string(tagBytes, 'T');
 }
 
-bool sniff(const std::string &bytes) {
+bool sniff(const std::string& bytes) {
     return Mp3Sniffer::looksLikeMp3(bytes.size(), [&](std::uint64_t offset, std::size_t length) {
         return offset >= bytes.size() ? std::string() : bytes.substr(offset, length);
     });
@@ -55,7 +57,7 @@ TEST(Mp3SnifferTest, ParsesFrameHeaders) {
 
 TEST(Mp3SnifferTest, AcceptsMp3AndRefusesWhatOnlyLooksLikeIt) {
     struct Case {
-        const char *what;
+        const char* what;
         std::string bytes;
         bool mp3;
     };
@@ -84,5 +86,6 @@ TEST(Mp3SnifferTest, AcceptsMp3AndRefusesWhatOnlyLooksLikeIt) {
         {"first frame cut short", MPEG1_L3 + std::string(100, '\0'), false},
         {"second frame differs", MPEG1_L3 + std::string(413, '\0') + frames(MPEG2_L3, 208, 2), false},
     };
-    for (const auto &c : cases) EXPECT_EQ(sniff(c.bytes), c.mp3) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(sniff(c.bytes), c.mp3) << c.what;
 }

@@ -1,4 +1,4 @@
-#include "MultipartParser.h"
+#include "server/MultipartParser.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@ struct Part {
 };
 
 /// Feeds `body` in pieces of `piece` bytes and gathers the parts; returns whether the body parsed.
-bool parse(const std::string &boundary, const std::string &body, std::vector<Part> &parts, std::string &error,
+bool parse(const std::string& boundary, const std::string& body, std::vector<Part>& parts, std::string& error,
            std::size_t piece = 1) {
     MultipartParser parser(
         boundary,
-        [&](const server::MultipartPartHeader &h) {
+        [&](const server::MultipartPartHeader& h) {
             parts.push_back({h.name, h.filename, h.contentType, "", false});
             return true;
         },
@@ -35,7 +35,8 @@ bool parse(const std::string &boundary, const std::string &body, std::vector<Par
             return true;
         });
     bool ok = true;
-    for (std::size_t i = 0; i < body.size() && ok; i += piece) ok = parser.feed(body.substr(i, piece));
+    for (std::size_t i = 0; i < body.size() && ok; i += piece)
+        ok = parser.feed(body.substr(i, piece));
     ok = ok && parser.finish();
     error = parser.error();
     return ok;
@@ -44,14 +45,18 @@ bool parse(const std::string &boundary, const std::string &body, std::vector<Par
 const std::string QT_BOUNDARY = "boundary_.oOo._MjI5NTQ=+/OTk2MA==";
 
 std::string qtStyleBody() {
-    return "--" + QT_BOUNDARY + "\r\n"
+    return "--" + QT_BOUNDARY +
+           "\r\n"
            "Content-Disposition: form-data; name=\"title\"\r\n\r\n"
            "My tune\r\n"
-           "--" + QT_BOUNDARY + "\r\n"
+           "--" +
+           QT_BOUNDARY +
+           "\r\n"
            "Content-Type: application/octet-stream\r\n"
            "Content-Disposition: form-data; name=\"Filedata\"; filename=\"My tune.mp3\"\r\n\r\n"
            "ID3\x03\r\n--not-the-boundary\r\n\r\n"
-           "\r\n--" + QT_BOUNDARY + "--\r\n";
+           "\r\n--" +
+           QT_BOUNDARY + "--\r\n";
 }
 
 } // namespace
@@ -77,7 +82,7 @@ TEST(MultipartParserTest, RefusesMalformedBodies) {
     const std::string b = "XyZ";
     const std::string disposition = "Content-Disposition: form-data; name=\"f\"; filename=\"a.mp3\"\r\n\r\n";
     struct Case {
-        const char *what;
+        const char* what;
         std::string body;
     };
     const std::vector<Case> cases = {
@@ -85,7 +90,8 @@ TEST(MultipartParserTest, RefusesMalformedBodies) {
         {"no closing boundary", "--XyZ\r\n" + disposition + "data"},
         {"part without headers", "--XyZ\r\n\r\ndata\r\n--XyZ--"},
         {"part without disposition", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--"},
-        {"disposition not form-data", "--XyZ\r\nContent-Disposition: attachment; name=\"f\"\r\n\r\nx\r\n--XyZ--"},
+        {"disposition not form-data",
+         "--XyZ\r\nContent-Disposition: attachment; name=\"f\"\r\n\r\nx\r\n--XyZ--"},
         {"no field name", "--XyZ\r\nContent-Disposition: form-data; filename=\"a\"\r\n\r\nx\r\n--XyZ--"},
         {"unterminated quote", "--XyZ\r\nContent-Disposition: form-data; name=\"f\r\n\r\nx\r\n--XyZ--"},
         {"header without colon", "--XyZ\r\nContent-Disposition form-data\r\n\r\nx\r\n--XyZ--"},
@@ -96,7 +102,7 @@ TEST(MultipartParserTest, RefusesMalformedBodies) {
                                  "\"\r\n\r\nx\r\n--XyZ--"},
         {"preamble too long", std::string(5000, 'p') + "\r\n--XyZ\r\n" + disposition + "x\r\n--XyZ--"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         std::vector<Part> parts;
         std::string error;
         EXPECT_FALSE(parse(b, c.body, parts, error, 5)) << c.what;
@@ -106,7 +112,8 @@ TEST(MultipartParserTest, RefusesMalformedBodies) {
 
 TEST(MultipartParserTest, LimitsTheNumberOfParts) {
     std::string body;
-    for (int i = 0; i < 17; ++i) body += "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nv\r\n";
+    for (int i = 0; i < 17; ++i)
+        body += "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nv\r\n";
     body += "--B--\r\n";
     std::vector<Part> parts;
     std::string error;
@@ -117,13 +124,14 @@ TEST(MultipartParserTest, LimitsTheNumberOfParts) {
 TEST(MultipartParserTest, StopsWhenACallbackRefuses) {
     int dataCalls = 0;
     MultipartParser parser(
-        "B", [](const server::MultipartPartHeader &) { return true; },
+        "B", [](const server::MultipartPartHeader&) { return true; },
         [&](std::string_view) {
             ++dataCalls;
             return false;
         },
         [] { return true; });
-    EXPECT_FALSE(parser.feed("--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nsome data\r\n--B--\r\n"));
+    EXPECT_FALSE(
+        parser.feed("--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nsome data\r\n--B--\r\n"));
     EXPECT_FALSE(parser.feed("more"));
     EXPECT_EQ(dataCalls, 1);
     EXPECT_TRUE(parser.error().empty());
@@ -132,13 +140,15 @@ TEST(MultipartParserTest, StopsWhenACallbackRefuses) {
 TEST(MultipartParserTest, TakesTheBoundaryFromTheContentTypeQuotedOrNot) {
     using M = MultipartParser;
     EXPECT_EQ(M::boundaryFromContentType("multipart/form-data; boundary=abc123"), "abc123");
-    EXPECT_EQ(M::boundaryFromContentType("multipart/form-data; boundary=\"" + QT_BOUNDARY + "\""), QT_BOUNDARY);
+    EXPECT_EQ(M::boundaryFromContentType("multipart/form-data; boundary=\"" + QT_BOUNDARY + "\""),
+              QT_BOUNDARY);
     EXPECT_EQ(M::boundaryFromContentType("Multipart/Form-Data;BOUNDARY=\"a b\"; charset=utf-8"), "a b");
     EXPECT_EQ(M::boundaryFromContentType("multipart/form-data; charset=utf-8; boundary=xyz"), "xyz");
-    for (const char *bad : {"", "text/plain; boundary=abc", "multipart/form-data", "multipart/form-data; boundary=",
-                            "multipart/form-data; boundary=\"\"", "multipart/form-data; boundary=\"abc",
-                            "multipart/form-data; boundary=a<b", "multipart/mixed; boundary=abc",
-                            "multipart/form-data; boundary=\"ends with blank \""})
+    for (const char* bad :
+         {"", "text/plain; boundary=abc", "multipart/form-data",
+          "multipart/form-data; boundary=", "multipart/form-data; boundary=\"\"",
+          "multipart/form-data; boundary=\"abc", "multipart/form-data; boundary=a<b",
+          "multipart/mixed; boundary=abc", "multipart/form-data; boundary=\"ends with blank \""})
         EXPECT_FALSE(M::boundaryFromContentType(bad)) << bad;
     EXPECT_FALSE(M::boundaryFromContentType("multipart/form-data; boundary=" + std::string(71, 'a')));
     EXPECT_TRUE(M::boundaryFromContentType("multipart/form-data; boundary=" + std::string(70, 'a')));

@@ -1,6 +1,6 @@
-#include "Pages.h"
-#include "ShareServer.h"
-#include "StoredName.h"
+#include "server/Pages.h"
+#include "server/ShareServer.h"
+#include "server/StoredName.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ TEST(PagesTest, TitlesMustBeShortPrintableUtf8) {
     EXPECT_FALSE(S::titleProblem(std::string(10, 'a'), 10));
     EXPECT_TRUE(S::titleProblem(std::string(11, 'a'), 10));
     EXPECT_FALSE(S::titleProblem("ééééé", 5)); // counted in characters, not bytes
-    for (const char *bad : {"a\nb", "tab\there", "nul\x01", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80",
-                            "\xC2\x85"})
+    for (const char* bad :
+         {"a\nb", "tab\there", "nul\x01", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80", "\xC2\x85"})
         EXPECT_TRUE(S::titleProblem(bad, 100)) << bad;
 }
 
@@ -47,6 +47,6 @@ TEST(PagesTest, StoredNamesAreRandomBase62) {
         names.insert(n);
     }
     EXPECT_EQ(names.size(), 1000u);
-    for (const char *bad : {"", "abc", "AbCdEfGhIjK/", "../../../etc", "AbCdEfGhIjKlm", "AbCdEfGhIjK."})
+    for (const char* bad : {"", "abc", "AbCdEfGhIjK/", "../../../etc", "AbCdEfGhIjKlm", "AbCdEfGhIjK."})
         EXPECT_FALSE(server::StoredName::isWellFormed(bad)) << bad;
 }

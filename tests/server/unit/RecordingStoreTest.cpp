@@ -1,4 +1,4 @@
-#include "RecordingStore.h"
+#include "server/RecordingStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ protected:
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::size_t filesIn(const fs::path &p) {
+    std::size_t filesIn(const fs::path& p) {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(p), fs::directory_iterator()));
     }
     fs::path dir;

@@ -1,4 +1,4 @@
-#include "PerformanceFile.h"
+#include "tools/render/PerformanceFile.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@ TEST(PerformanceFileTest, ReadsNotesWithHeaderCommentsAndBlankLines) {
                                               "1000,12,0");
     const app::NoteSequence expected = {{0, 5, 1}, {250, 36, 0.5}, {250, 0, 0.2}, {1000, 12, 0}};
     EXPECT_EQ(notes, expected);
-    EXPECT_EQ(PerformanceFile::parse("\xEF\xBB\xBF" "0,5,1\n"), (app::NoteSequence{{0, 5, 1}}));
+    EXPECT_EQ(PerformanceFile::parse("\xEF\xBB\xBF"
+                                     "0,5,1\n"),
+              (app::NoteSequence{{0, 5, 1}}));
 }
 
 TEST(PerformanceFileTest, RefusesBadLinesNamingTheLine) {

@@ -40,7 +40,9 @@ ToolRun runTool(const std::string& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -95,7 +97,8 @@ protected:
     void expectNoOutput() {
         EXPECT_FALSE(fs::exists(dir / "out.wav"));
         for (const auto& entry : fs::directory_iterator(dir))
-            EXPECT_TRUE(entry.path().filename() == "sounds" || entry.path().extension() == ".csv") << entry.path();
+            EXPECT_TRUE(entry.path().filename() == "sounds" || entry.path().extension() == ".csv")
+                << entry.path();
     }
     fs::path dir;
 };
@@ -105,8 +108,9 @@ protected:
 TEST_F(RenderToolTest, OneNoteRendersTheWorkedExampleAndMixesExactly) {
     const auto ramp = writeRampWav(dir / "sounds" / "3.wav", 50000);
     writeText(dir / "one.csv", "offsetMs,sampleIndex,volume\n0,3,0.5\n");
-    const ToolRun run = runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "one.csv").string()) +
-                            " -o " + quoted((dir / "out.wav").string()));
+    const ToolRun run =
+        runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "one.csv").string()) +
+                " -o " + quoted((dir / "out.wav").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("100%"), std::string::npos) << run.output;
 
@@ -122,7 +126,8 @@ TEST_F(RenderToolTest, OneNoteRendersTheWorkedExampleAndMixesExactly) {
     for (std::size_t f : {0u, 1u, 4095u, 4096u, 8191u, 8192u, 49999u}) {
         const double value = double(float(ramp[f]) / 32768.0f) * 0.5;
         EXPECT_EQ(sampleAt(wav, f, 0), std::int16_t(value * 32767)) << "frame " << f;
-        EXPECT_EQ(sampleAt(wav, f, 1), std::int16_t(double(float(-ramp[f]) / 32768.0f) * 0.5 * 32767)) << "frame " << f;
+        EXPECT_EQ(sampleAt(wav, f, 1), std::int16_t(double(float(-ramp[f]) / 32768.0f) * 0.5 * 32767))
+            << "frame " << f;
     }
     EXPECT_EQ(sampleAt(wav, 50000, 0), 0);
     EXPECT_EQ(sampleAt(wav, 131071, 1), 0);
@@ -145,8 +150,9 @@ TEST_F(RenderToolTest, BadInputStopsNamingTheLineAndWritesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         writeText(dir / "bad.csv", c.text);
-        const ToolRun run = runTool("--sounds " + quoted((dir / "sounds").string()) + " " +
-                                quoted((dir / "bad.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
+        const ToolRun run =
+            runTool("--sounds " + quoted((dir / "sounds").string()) + " " +
+                    quoted((dir / "bad.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         expectNoOutput();
@@ -155,16 +161,18 @@ TEST_F(RenderToolTest, BadInputStopsNamingTheLineAndWritesNothing) {
     // A sound file that is not what its name says stops the render, naming the file.
     writeText(dir / "sounds" / "1.wav", "not a wave file");
     writeText(dir / "good.csv", "0,0,1\n");
-    const ToolRun badSound = runTool("--sounds " + quoted((dir / "sounds").string()) + " " +
-                                     quoted((dir / "good.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
+    const ToolRun badSound =
+        runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "good.csv").string()) +
+                " -o " + quoted((dir / "out.wav").string()));
     EXPECT_NE(badSound.status, 0);
     EXPECT_NE(badSound.output.find("1.wav: not a RIFF/WAVE file"), std::string::npos) << badSound.output;
     expectNoOutput();
     fs::remove(dir / "sounds" / "1.wav");
 
     // An unwritable output (its folder does not exist) fails without leaving anything behind either.
-    const ToolRun run = runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "good.csv").string()) +
-                            " -o " + quoted((dir / "missing" / "out.wav").string()));
+    const ToolRun run =
+        runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "good.csv").string()) +
+                " -o " + quoted((dir / "missing" / "out.wav").string()));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("cannot create"), std::string::npos) << run.output;
     expectNoOutput();
@@ -177,8 +185,9 @@ TEST_F(RenderToolTest, ReplacesAnExistingOutputWhole) {
     writeRampWav(dir / "sounds" / "0.wav", 100);
     writeText(dir / "late.csv", "0,0,1\n10000,0,1\n");
     writeText(dir / "out.wav", "an older file");
-    const ToolRun run = runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "late.csv").string()) +
-                            " -o " + quoted((dir / "out.wav").string()));
+    const ToolRun run =
+        runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "late.csv").string()) +
+                " -o " + quoted((dir / "out.wav").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     // Last note at 10,000 ms: 69 blocks, 565,248 frames.
     EXPECT_EQ(fs::file_size(dir / "out.wav"), 44u + 565248u * 4);
@@ -186,13 +195,14 @@ TEST_F(RenderToolTest, ReplacesAnExistingOutputWhole) {
 
 TEST_F(RenderToolTest, PlaysTheAppsOwnNoteCatalogueByDefault) {
     writeText(dir / "c4.csv", "# C4 and the top B, loud\n0,9,1\n250,36,1\n");
-    const ToolRun run = runTool(quoted((dir / "c4.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
+    const ToolRun run =
+        runTool(quoted((dir / "c4.csv").string()) + " -o " + quoted((dir / "out.wav").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     const auto wav = readBytes(dir / "out.wav");
     ASSERT_EQ(wav.size(), 44u + (std::size_t(std::ceil((250 * 44.1 + 132300) / 8192)) - 1) * 8192 * 4);
     int peak = 0;
     for (std::size_t f = 0; f < 11025; ++f)
         peak = std::max(peak, std::abs(int(sampleAt(wav, f, 0))));
-    EXPECT_GT(peak, 3000); // the recording is there, at full volume
+    EXPECT_GT(peak, 3000);                                     // the recording is there, at full volume
     EXPECT_EQ(sampleAt(wav, (wav.size() - 44) / 4 - 1, 0), 0); // and over before the file ends
 }

@@ -1,5 +1,5 @@
 // The measurements the note checker relies on, on signals whose answers are known.
-#include "SampleDsp.h"
+#include "tools/samples/SampleDsp.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,9 @@ Stereo tone(double hz, double seconds, double amplitude = 0.5) {
     const auto frames = static_cast<std::size_t>(seconds * RATE);
     for (std::size_t f = 0; f < frames; ++f) {
         const double t = static_cast<double>(f) / RATE;
-        const double s = amplitude * std::exp(-t / 0.15) *
-                         (std::sin(2 * std::numbers::pi * hz * t) + 0.6 * std::sin(2 * std::numbers::pi * 2.01 * hz * t));
+        const double s =
+            amplitude * std::exp(-t / 0.15) *
+            (std::sin(2 * std::numbers::pi * hz * t) + 0.6 * std::sin(2 * std::numbers::pi * 2.01 * hz * t));
         audio.samples.push_back(static_cast<float>(s));
         audio.samples.push_back(static_cast<float>(s));
     }
@@ -57,8 +58,9 @@ TEST(SampleDspTest, TheFundamentalIsFoundWithinACentAcrossTheRange) {
 
 TEST(SampleDspTest, LevelsOnsetsAndCentroid) {
     Stereo audio = tone(440, 0.3);
-    audio.samples.insert(audio.samples.begin(), 2 * 441, 0.0f);   // 10 ms of silence first
-    // The tone starts at a zero crossing, so its first sample is 0 and its second the first one above -40 dBFS.
+    audio.samples.insert(audio.samples.begin(), 2 * 441, 0.0f); // 10 ms of silence first
+    // The tone starts at a zero crossing, so its first sample is 0 and its second the first one above -40
+    // dBFS.
     EXPECT_EQ(firstFrameAbove(audio, fromDb(-40)), 442u);
     EXPECT_NEAR(fromDb(toDb(0.25)), 0.25, 1e-12);
 

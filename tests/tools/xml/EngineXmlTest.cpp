@@ -1,6 +1,6 @@
 // engine-xml run as a user runs it: the clock's XML form written, read back, and refused when it belongs to
 // another processor or version or is not XML at all.
-#include "util/XmlUtils.h"
+#include "engine/util/XmlUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -83,17 +83,25 @@ TEST(EngineXmlTest, WritesTheClockWithNineSavedParametersAndTheTempoRecord) {
     ASSERT_NE(tempo, nullptr);
     EXPECT_EQ(tempo->findChild("value")->getText(), "100.000000000000000000");
     const XmlElement& record = *tempo->findChild("ParameterProperties");
-    const std::vector<std::pair<std::string, std::string>> fields = {
-        {"type", "Real"},         {"name", "Tempo"},          {"shortName", ""},
-        {"unit", "bpm"},          {"realTimeFlag", "false"},  {"ioDirection", "0"},
-        {"smoothingFlag", "false"}, {"randomizationFlag", "false"}, {"normalizationFlag", "true"},
-        {"minimumValue", "50"},   {"maximumValue", "200"},    {"defaultValue", "100"},
-        {"initialValue", "100"}};
+    const std::vector<std::pair<std::string, std::string>> fields = {{"type", "Real"},
+                                                                     {"name", "Tempo"},
+                                                                     {"shortName", ""},
+                                                                     {"unit", "bpm"},
+                                                                     {"realTimeFlag", "false"},
+                                                                     {"ioDirection", "0"},
+                                                                     {"smoothingFlag", "false"},
+                                                                     {"randomizationFlag", "false"},
+                                                                     {"normalizationFlag", "true"},
+                                                                     {"minimumValue", "50"},
+                                                                     {"maximumValue", "200"},
+                                                                     {"defaultValue", "100"},
+                                                                     {"initialValue", "100"}};
     for (const auto& [name, text] : fields) {
         ASSERT_NE(record.findChild(name), nullptr) << name;
         EXPECT_EQ(record.findChild(name)->getText(), text) << name;
     }
-    EXPECT_EQ(record.findChild("ParameterNormalizer")->findChild("type")->getText(), "LinearParameterNormalizer");
+    EXPECT_EQ(record.findChild("ParameterNormalizer")->findChild("type")->getText(),
+              "LinearParameterNormalizer");
     EXPECT_EQ(parameterWithId(set, "/loop/")->findChild("value")->getText(), "on");
     EXPECT_EQ(parameterWithId(set, "/loop/end/")
                   ->findChild("ParameterProperties")
@@ -109,7 +117,8 @@ TEST(EngineXmlTest, ReadingTheWrittenClockPrintsTheSameDocument) {
     EXPECT_EQ(read.out, written);
 
     // A changed value is taken over and printed in the value form of the record.
-    const std::string slower = replaced(written, "<value>100.000000000000000000</value>", "<value>60</value>");
+    const std::string slower =
+        replaced(written, "<value>100.000000000000000000</value>", "<value>60</value>");
     const ToolRun changed = engineXml("read clock", slower);
     EXPECT_EQ(changed.exitCode, 0) << changed.err;
     EXPECT_EQ(changed.out, replaced(written, "<value>100.000000000000000000</value>",
@@ -124,7 +133,8 @@ TEST(EngineXmlTest, ARefusedDocumentPrintsItsMessageOnStandardError) {
     };
     const Case cases[] = {
         {replaced(written, "<ID>Clock 1.0a</ID>", "<ID>Sequencer 1.0a</ID>"),
-         "Trying to XML from processor with ID Sequencer 1.0a into a different processor with ID Clock 1.0a\n"},
+         "Trying to XML from processor with ID Sequencer 1.0a into a different processor with ID Clock "
+         "1.0a\n"},
         {replaced(written, "<version>10000001</version>", "<version>10000002</version>"),
          "Trying to automatically load parameter set into a different version!\n"},
         {written.substr(0, written.size() - 10), "XML document is not well-formed: "},

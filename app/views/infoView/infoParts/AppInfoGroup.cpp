@@ -1,4 +1,4 @@
-#include "views/infoView/infoParts/AppInfoGroup.h"
+#include "app/views/infoView/infoParts/AppInfoGroup.h"
 
 namespace app {
 
@@ -13,7 +13,8 @@ void AppInfoGroup::componentComplete() {
 }
 
 QString AppInfoGroup::labelStyle() const {
-    return state() == QLatin1String("phone") ? QStringLiteral("appInfoLabelPhone") : QStringLiteral("appInfoLabelTablet");
+    return state() == QLatin1String("phone") ? QStringLiteral("appInfoLabelPhone")
+                                             : QStringLiteral("appInfoLabelTablet");
 }
 
 } // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/infoView/infoParts/InfoContent.h"
+#include "app/views/infoView/infoParts/InfoContent.h"
 
 #include <QQuickItem>
 #include <QVariantList>

@@ -1,7 +1,7 @@
-#include "views/infoView/infoParts/InfoScreenVariant.h"
+#include "app/views/infoView/infoParts/InfoScreenVariant.h"
 
-#include "assets/images/icons/Icons.h"
-#include "views/infoView/InfoView.h"
+#include "app/assets/images/icons/Icons.h"
+#include "app/views/infoView/InfoView.h"
 
 namespace app {
 
@@ -11,7 +11,9 @@ InfoScreenVariant::InfoScreenVariant(QQuickItem* parent) : QQuickItem(parent) {
     connect(&_closeButton, &ImageButton::clicked, this, &InfoScreenVariant::dispatchCloseInfo);
 }
 
-bool InfoScreenVariant::openCredit(int index) { return InfoContent::openCreditOrTell(this, creditList(), index); }
+bool InfoScreenVariant::openCredit(int index) {
+    return InfoContent::openCreditOrTell(this, creditList(), index);
+}
 
 void InfoScreenVariant::dispatchCloseInfo() {
     emit closeInfo();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/ImageButton.h"
-#include "views/infoView/infoParts/InfoContent.h"
+#include "app/components/ImageButton.h"
+#include "app/views/infoView/infoParts/InfoContent.h"
 
 #include <QQuickItem>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "views/infoView/infoParts/InfoTabletCredits.h"
+#include "app/views/infoView/infoParts/InfoTabletCredits.h"
 
 #include <QVariantMap>
 
@@ -16,8 +16,9 @@ QVariantList InfoTabletCredits::groups() const {
         }
         return QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("entries"), positions}};
     };
-    return {group(QStringLiteral("TackPiano"), {"site", "maker"}), group(QStringLiteral("The sound"), {"soundfont"}),
-            group(QStringLiteral("The toolkit"), {"qt"}), group(QStringLiteral("Saving and playing MP3"), {"lame", "mpg123"}),
+    return {group(QStringLiteral("TackPiano"), {"site", "maker"}),
+            group(QStringLiteral("The sound"), {"soundfont"}), group(QStringLiteral("The toolkit"), {"qt"}),
+            group(QStringLiteral("Saving and playing MP3"), {"lame", "mpg123"}),
             group(QStringLiteral("The type"), {"fonts"})};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/infoView/infoParts/InfoContent.h"
+#include "app/views/infoView/infoParts/InfoContent.h"
 
 #include <QQuickItem>
 #include <QVariantList>
@@ -26,7 +26,9 @@ public:
 
     /// Opens the web site of entry `index` of `credits`. False for an index outside the list, or for an
     /// address that cannot be opened, which an alert then tells the user.
-    Q_INVOKABLE bool openCredit(int index) { return InfoContent::openCreditOrTell(this, InfoContent::tabletCredits(), index); }
+    Q_INVOKABLE bool openCredit(int index) {
+        return InfoContent::openCreditOrTell(this, InfoContent::tabletCredits(), index);
+    }
 };
 
 } // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vo/NoteRecord.h"
+#include "app/vo/NoteRecord.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,14 +15,17 @@ namespace bench {
 /// The benchmark's performance: `notes` notes at whole-millisecond offsets spread over `lengthMs`,
 /// random catalogue indices 0 to 36 and the tiles' three volumes. The same seed gives the same notes on
 /// every machine (no standard distribution is used, their output is not portable).
-inline app::NoteSequence seededPerformance(std::uint32_t seed = 20261223, int notes = 240, int lengthMs = 60000) {
+inline app::NoteSequence seededPerformance(std::uint32_t seed = 20261223, int notes = 240,
+                                           int lengthMs = 60000) {
     std::mt19937 rng(seed);
     static constexpr double VOLUMES[] = {1.0, 0.5, 0.2};
     app::NoteSequence sequence;
     for (int i = 0; i < notes; ++i)
-        sequence.push_back({double(rng() % std::uint32_t(lengthMs)), std::uint32_t(rng() % 37), VOLUMES[rng() % 3]});
-    std::stable_sort(sequence.begin(), sequence.end(),
-                     [](const app::NoteRecord& a, const app::NoteRecord& b) { return a.offsetMs < b.offsetMs; });
+        sequence.push_back(
+            {double(rng() % std::uint32_t(lengthMs)), std::uint32_t(rng() % 37), VOLUMES[rng() % 3]});
+    std::stable_sort(
+        sequence.begin(), sequence.end(),
+        [](const app::NoteRecord& a, const app::NoteRecord& b) { return a.offsetMs < b.offsetMs; });
     sequence.front().offsetMs = 0; // a recording starts with its first note
     return sequence;
 }
@@ -38,15 +41,17 @@ inline void writeCsv(const app::NoteSequence& sequence, const std::string& path)
 
 /// The MIDI key of each catalogue index (G#1 is index 0 ... B7 is index 36).
 inline int midiKeyOf(std::uint32_t sampleIndex) {
-    static constexpr int KEYS[37] = {32, 38, 44, 50, 53, 55, 56, 57, 58, 60, 62, 63, 64, 65, 68, 70, 72, 73, 74,
-                                     75, 76, 77, 79, 80, 81, 82, 84, 85, 86, 87, 89, 90, 96, 104, 105, 106, 107};
+    static constexpr int KEYS[37] = {32, 38, 44, 50, 53, 55, 56, 57,  58,  60,  62, 63, 64,
+                                     65, 68, 70, 72, 73, 74, 75, 76,  77,  79,  80, 81, 82,
+                                     84, 85, 86, 87, 89, 90, 96, 104, 105, 106, 107};
     return KEYS[sampleIndex % 37];
 }
 
 /// The same notes as a one-track MIDI file for a General MIDI synthesizer: program 4 (honky-tonk piano),
 /// each note held `holdMs` (the recordings are staccato), velocity scaled from the volume, and the track
 /// ending `tailMs` after the last note, as the renderer's file does.
-inline void writeMidi(const app::NoteSequence& sequence, const std::string& path, int holdMs = 200, int tailMs = 3000) {
+inline void writeMidi(const app::NoteSequence& sequence, const std::string& path, int holdMs = 200,
+                      int tailMs = 3000) {
     struct Ev {
         std::uint32_t ms;
         int order; // note-offs before note-ons at the same millisecond
@@ -86,9 +91,11 @@ inline void writeMidi(const app::NoteSequence& sequence, const std::string& path
     varLen(end > now ? end - now : 0);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
-    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xE8, 'M', 'T', 'r', 'k'};
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
+                                      0,   0,   1,   0x03, 0xE8, 'M', 'T', 'r', 'k'};
     const auto size = std::uint32_t(track.size());
-    file.insert(file.end(), {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size)});
+    file.insert(file.end(), {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8),
+                             std::uint8_t(size)});
     file.insert(file.end(), track.begin(), track.end());
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

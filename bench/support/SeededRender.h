@@ -1,10 +1,10 @@
 #pragma once
 
-#include "NoteCatalogue.h"
-#include "SeededPerformance.h"
+#include "bench/support/NoteCatalogue.h"
+#include "bench/support/SeededPerformance.h"
 
-#include "SteppedRenderTimer.h"
-#include "TackGraph.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackGraph.h"
 
 #include <QByteArray>
 

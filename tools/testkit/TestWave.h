@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-/// A 16-bit stereo 44100 Hz RIFF/WAVE file of `frames` frames: a 440 Hz sine on the left, 660 Hz on the right.
+/// A 16-bit stereo 44100 Hz RIFF/WAVE file of `frames` frames: a 440 Hz sine on the left, 660 Hz on the
+/// right.
 inline QByteArray sineWave(std::uint32_t frames, double amplitude = 0.5) {
     QByteArray wav;
     auto u32 = [&](std::uint32_t v) {
@@ -36,8 +37,10 @@ inline QByteArray sineWave(std::uint32_t frames, double amplitude = 0.5) {
     u32(dataBytes);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const double t = i / 44100.0;
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * t)))));
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 660 * t)))));
+        u16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * t)))));
+        u16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 660 * t)))));
     }
     return wav;
 }

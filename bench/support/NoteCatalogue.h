@@ -1,7 +1,7 @@
 #pragma once
 
-#include "assets/mp3/SoundLib.h"
-#include "musicprocessor/SoundList.h"
+#include "app/assets/mp3/SoundLib.h"
+#include "engine/musicprocessor/SoundList.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -63,12 +63,13 @@ public:
         _daemon.setStandardOutputFile(QProcess::nullDevice());
         _daemon.setStandardErrorFile(root + QStringLiteral("/daemon.log"));
         _daemon.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                       QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
-                       QStringLiteral("--log-target=stderr"),
+                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
+                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
                        QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tacknull rate=44100"),
                        QStringLiteral("-L"),
-                       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + root + QStringLiteral("/native")});
+                       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + root +
+                           QStringLiteral("/native")});
         if (!_daemon.waitForStarted(5000))
             return QStringLiteral("pulseaudio did not start");
         QElapsedTimer clock;
@@ -82,8 +83,9 @@ public:
         _keepAlive.setProcessEnvironment(env);
         _keepAlive.setStandardOutputFile(QProcess::nullDevice());
         _keepAlive.setStandardErrorFile(QProcess::nullDevice());
-        _keepAlive.start(QStringLiteral("pacat"),
-                         {QStringLiteral("--latency-msec=20"), QStringLiteral("--volume=0"), QStringLiteral("/dev/zero")});
+        _keepAlive.start(
+            QStringLiteral("pacat"),
+            {QStringLiteral("--latency-msec=20"), QStringLiteral("--volume=0"), QStringLiteral("/dev/zero")});
         if (!_keepAlive.waitForStarted(3000))
             return QStringLiteral("the keep-alive stream did not start");
         return {};
@@ -102,8 +104,8 @@ public:
         QObject::connect(&_recorder, &QProcess::readyReadStandardOutput, [this] { readRecorder(); });
         _recorder.start(QStringLiteral("parec"),
                         {QStringLiteral("--device=tacknull.monitor"), QStringLiteral("--raw"),
-                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
-                         QStringLiteral("--latency-msec=%1").arg(latencyMs)});
+                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
+                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=%1").arg(latencyMs)});
         return _recorder.waitForStarted(3000);
     }
     void stopRecording() {
@@ -127,7 +129,8 @@ public:
     void readRecorder() {
         const QByteArray bytes = _recorder.readAllStandardOutput();
         _pending.append(bytes);
-        const qsizetype whole = _pending.size() / static_cast<qsizetype>(sizeof(float)) * static_cast<qsizetype>(sizeof(float));
+        const qsizetype whole =
+            _pending.size() / static_cast<qsizetype>(sizeof(float)) * static_cast<qsizetype>(sizeof(float));
         if (whole == 0)
             return;
         const auto* samples = reinterpret_cast<const float*>(_pending.constData());
@@ -153,7 +156,8 @@ private:
         QProcess info;
         info.setProcessEnvironment(_env);
         info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        return info.waitForFinished(2000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+        return info.waitForFinished(2000) && info.exitStatus() == QProcess::NormalExit &&
+               info.exitCode() == 0;
     }
 
     QTemporaryDir _dir;
