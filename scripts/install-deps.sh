@@ -22,8 +22,10 @@ if ((${#missing[@]})); then
     sudo=(sudo)
   fi
   echo "install-deps: installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another apt run (an unattended upgrade, a second checkout's set-up) may hold the lock: wait for it.
+  wait_lock=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${wait_lock[@]}" update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # npm packages of the test folders, from their lock files; skipped when node_modules is newer than the lock.
