@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the app's pictures as SVG: the 27 toolbar and popup pictures, one picture per note, the splash.
+"""Draws the app's pictures as SVG: the 27 toolbar and popup pictures, one picture per note, the splash
+and the program's own picture (appIcon, for the desktop entry and the window).
 
 Run it after changing the drawings; the SVG files it writes are committed:
     python3 scripts/make-icons.py
@@ -283,6 +284,17 @@ def splash():
     return svg(body, w, h)
 
 
+# The program's own picture, for the desktop entry and the window: the toolbar's mark (keys and a tack) on
+# the chrome's dark brown, in a rounded square as desktops show program pictures.
+def app_icon():
+    keys = "".join(f'<rect x="{26 + i * 20}" y="40" width="17" height="62" rx="3" fill="{CREAM}"/>' for i in range(4))
+    blacks = "".join(f'<rect x="{38 + i * 20}" y="40" width="12" height="36" rx="2" fill="{INK}"/>' for i in (0, 2))
+    body = (f'<rect x="4" y="4" width="120" height="120" rx="26" fill="#2a241f"/>'
+            f'<rect x="4" y="4" width="120" height="120" rx="26" fill="none" stroke="{ORANGE}" stroke-opacity="0.55" '
+            f'stroke-width="3"/>{keys}{blacks}{tack(64, 60, 46)}')
+    return svg(body, 128, 128)
+
+
 def main():
     write(ICONS, "topBackground", top_background(True))
     write(ICONS, "topBackgroundNoTitle", top_background(False))
@@ -310,6 +322,7 @@ def main():
     for name, (draw, fill, light, angle) in NOTE_PICTURES.items():
         write(NOTES, name, note_picture(draw, fill, light, angle))
     write(ROOT, "splash", splash())
+    write(ROOT, "appIcon", app_icon())
 
 
 if __name__ == "__main__":
