@@ -2,8 +2,6 @@
 
 #include "engine/musicprocessor/MusicProcessorError.h"
 
-#include <pugixml.hpp>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -140,37 +138,6 @@ std::uint32_t wrapTo32Bits(double value) {
     return static_cast<std::uint32_t>(wrapped);
 }
 
-void requireDepth(int depth) {
-    if (depth > XmlUtils::MAX_DOCUMENT_DEPTH) {
-        throw MusicProcessorError("XML document nests elements deeper than " +
-                                  std::to_string(XmlUtils::MAX_DOCUMENT_DEPTH) + " levels");
-    }
-}
-
-XmlElement fromPugi(const pugi::xml_node& node, int depth) {
-    requireDepth(depth);
-    XmlElement element(node.name());
-    std::string text;
-    for (const pugi::xml_attribute& attribute : node.attributes()) {
-        element.appendAttribute(attribute.name(), attribute.value());
-    }
-    for (const pugi::xml_node& child : node.children()) {
-        switch (child.type()) {
-        case pugi::node_pcdata:
-        case pugi::node_cdata:
-            text += child.value();
-            break;
-        case pugi::node_element:
-            element.appendChild(fromPugi(child, depth + 1));
-            break;
-        default:
-            break;
-        }
-    }
-    element.setText(std::move(text));
-    return element;
-}
-
 // Escapes what XML requires, and writes carriage returns and other control characters as character
 // references so that a reader's line-end normalization cannot change them.
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
@@ -206,7 +173,7 @@ bool isAllSpace(std::string_view text) {
 // (only foreign documents have them) is written without added white space, its text first, and white-space
 // text as character references, so that reading gives back exactly the same tree.
 void writeElement(std::string& out, const XmlElement& element, int depth, bool indented) {
-    requireDepth(depth);
+    XmlUtils::requireDepth(depth);
     const std::string indent = indented ? std::string(static_cast<std::size_t>(2 * (depth - 1)), ' ') : "";
     const char* lineEnd = indented ? "\n" : "";
     out += indent + "<" + element.getName();
@@ -380,35 +347,11 @@ double XmlUtils::textToNumber(std::string_view text) {
     return negative ? -magnitude : magnitude;
 }
 
-XmlElement XmlUtils::parseDocument(std::string_view text) {
-    pugi::xml_document document;
-    // As a fragment, text and elements outside the root stay in the tree, so they can be refused below.
-    const pugi::xml_parse_result parsed = document.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment,
-        pugi::encoding_auto);
-    if (!parsed) {
-        const bool cutShort = parsed.status == pugi::status_end_element_mismatch &&
-                              parsed.offset + 1 >= static_cast<std::ptrdiff_t>(text.size());
-        throw MusicProcessorError(std::string("XML document is not well-formed: ") + parsed.description() +
-                                  " at byte " + std::to_string(parsed.offset) +
-                                  (cutShort ? " (the document ends before its elements are closed)" : ""));
+void XmlUtils::requireDepth(int depth) {
+    if (depth > XmlUtils::MAX_DOCUMENT_DEPTH) {
+        throw MusicProcessorError("XML document nests elements deeper than " +
+                                  std::to_string(XmlUtils::MAX_DOCUMENT_DEPTH) + " levels");
     }
-    pugi::xml_node root;
-    for (const pugi::xml_node& node : document.children()) {
-        if (node.type() == pugi::node_element) {
-            if (root) {
-                throw MusicProcessorError("XML document is not well-formed: more than one root element");
-            }
-            root = node;
-        } else if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
-                   !trim(node.value()).empty()) {
-            throw MusicProcessorError("XML document is not well-formed: text outside the root element");
-        }
-    }
-    if (!root) {
-        throw MusicProcessorError("XML document is not well-formed: no root element");
-    }
-    return fromPugi(root, 1);
 }
 
 std::string XmlUtils::writeDocument(const XmlElement& root) {

@@ -44,10 +44,14 @@ public:
     static double textToNumber(std::string_view text);
 
     /// Reads an XML document and gives its root element. A document that is not well-formed fails with
-    /// MusicProcessorError naming the fault and where it is.
+    /// MusicProcessorError naming the fault and where it is. (In XmlUtilsParse.cpp, with pugixml.)
     static XmlElement parseDocument(std::string_view text);
     /// The document text of a tree, with a declaration and one element a line, indented.
     static std::string writeDocument(const XmlElement& root);
+
+    /// Throws MusicProcessorError when an element at `depth` (the root is 1) nests deeper than
+    /// MAX_DOCUMENT_DEPTH.
+    static void requireDepth(int depth);
 
     /// Documents nesting deeper than this are refused, so that no document can exhaust the stack.
     static constexpr int MAX_DOCUMENT_DEPTH = 256;
