@@ -28,7 +28,8 @@ TackGraph::~TackGraph() {
 }
 
 double TackGraph::endFrameOf(const NoteSequence& performance) {
-    return performance.back().offsetMs / 4000 * 4 * SAMPLE_RATE + SAMPLE_RATE * TAIL_SECONDS;
+    // In this order, so the end is the same double whatever the offset: bars, seconds, frames.
+    return barsOf(performance.back().offsetMs) * SECONDS_PER_BAR * SAMPLE_RATE + TAIL_FRAMES;
 }
 
 void TackGraph::renderToWaveFile(const NoteSequence& performance) {
@@ -38,7 +39,7 @@ void TackGraph::renderToWaveFile(const NoteSequence& performance) {
     auto events = std::make_unique<engine::SortedEventList>();
     for (const NoteRecord& note : performance) {
         try {
-            events->pushTail(engine::MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.sampleIndex,
+            events->pushTail(engine::MusicEventTypes::makeNoteOn(barsOf(note.offsetMs), note.sampleIndex,
                                                                  note.volume, 0, 0));
         } catch (const engine::SortedEventListError&) {
             throw std::invalid_argument("Cannot render a recording whose note times go backwards");

@@ -30,8 +30,15 @@ public:
     static constexpr std::uint32_t RENDER_BLOCKSIZE = 4096 * 2;
     static constexpr std::chrono::milliseconds RENDER_PERIOD{17};
     static constexpr std::uint32_t SAMPLE_RATE = 44100;
+    /// The renderer's clock runs at tempo 60 in 4/4: a bar lasts four seconds.
+    static constexpr double SECONDS_PER_BAR = 4;
+    static constexpr double MS_PER_BAR = SECONDS_PER_BAR * 1000;
     /// A render goes on this long after the start of the last note.
     static constexpr double TAIL_SECONDS = 3;
+    static constexpr double TAIL_FRAMES = SAMPLE_RATE * TAIL_SECONDS;
+
+    /// The musical time, in bars, of a note played `offsetMs` after the recording's first note.
+    static constexpr double barsOf(double offsetMs) { return offsetMs / MS_PER_BAR; }
 
     /// Progress in frames: called after every block with done < total, and once at the end with done ==
     /// total.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/assets/mp3/NoteSounds.h"
 #include "app/events/EventDispatcher.h"
 
 #include <QList>
@@ -12,10 +13,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-namespace platform {
-class Mp3Decoder;
-}
 
 namespace app {
 
@@ -201,7 +198,7 @@ private:
     std::map<int, int> _pointCells;
     std::map<int, int> _keyCells;
     // The sounds of the controller's `sounds` list.
-    std::vector<std::unique_ptr<platform::Mp3Decoder>> _decoders;
+    NoteSounds _noteSounds;
 };
 
 } // namespace app

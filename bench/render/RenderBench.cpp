@@ -5,7 +5,6 @@
 
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
-#include "app/assets/mp3/SoundLib.h"
 #include "tools/render/MemorySound.h"
 
 // Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.

@@ -13,7 +13,6 @@
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
 #include "app/TackPianoRenderer.h"
-#include "app/assets/mp3/SoundLib.h"
 
 #include "platform/encoding/Mp3Encoder.h"
 #include "platform/wav/WavFilePlayer.h"

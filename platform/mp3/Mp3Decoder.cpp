@@ -21,7 +21,7 @@ std::string codeText(int code) {
 
 } // namespace
 
-Mp3Decoder::Mp3Decoder(QByteArray mp3) : _mp3(std::move(mp3)) {
+Mp3Decoder::Mp3Decoder(std::span<const std::uint8_t> mp3) {
     initLibrary();
     int err = MPG123_OK;
     _handle = mpg123_new(nullptr, &err);
@@ -42,10 +42,9 @@ Mp3Decoder::Mp3Decoder(QByteArray mp3) : _mp3(std::move(mp3)) {
     check(mpg123_format_none(_handle), "formats");
     check(mpg123_format(_handle, SAMPLE_RATE, MPG123_STEREO, MPG123_ENC_FLOAT_32), "format");
     check(mpg123_open_feed(_handle), "feed");
-    if (!_mp3.isEmpty())
-        check(mpg123_feed(_handle, reinterpret_cast<const unsigned char*>(_mp3.constData()),
-                          static_cast<size_t>(_mp3.size())),
-              "input");
+    // The feed copies the bytes into the decoder's own buffers.
+    if (!mp3.empty())
+        check(mpg123_feed(_handle, mp3.data(), mp3.size()), "input");
 
     // Reading with no room stops at the first audio frame's header: that proves there is MPEG audio here.
     size_t done = 0;
@@ -116,11 +115,11 @@ std::size_t Mp3Decoder::decodeFrames(std::size_t maxFrames, std::vector<float>& 
     return delivered;
 }
 
-std::vector<float> Mp3Decoder::decodeAll(const QByteArray& mp3) {
+std::vector<float> Mp3Decoder::decodeAll(std::span<const std::uint8_t> mp3) {
     Mp3Decoder decoder(mp3);
     std::vector<float> frames;
     // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
-    if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * mp3.size())
+    if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * static_cast<long long>(mp3.size()))
         frames.reserve(static_cast<std::size_t>(decoder.expectedFrames()) * CHANNELS);
     decoder.decodeFrames(std::numeric_limits<std::size_t>::max() / 2, frames);
     if (decoder.failed())

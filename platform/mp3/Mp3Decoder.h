@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Any container of contiguous bytes the decoder can read from: QByteArray, std::vector<std::uint8_t>,
+/// std::string.
+template <typename Bytes>
+concept ByteContainer = requires(const Bytes& bytes) {
+    { bytes.data() } -> std::convertible_to<const void*>;
+    { bytes.size() } -> std::convertible_to<std::size_t>;
+    requires sizeof(*bytes.data()) == 1;
+};
+
 /// Decodes one MP3 held in memory into 44100 Hz stereo frames of 32-bit floats (left, right), front to back.
 /// Decoding is gapless: the encoder delay and padding that LAME records are removed, so the frame count is
 /// exactly the length of the audio that was encoded. Other sample rates are resampled and mono is doubled.
@@ -31,9 +41,10 @@ public:
     static constexpr long SAMPLE_RATE = 44100;
     static constexpr int CHANNELS = 2;
 
-    /// Opens the MP3 in `mp3` (the bytes are shared, not copied) and reads up to its first audio frame.
-    /// Throws Mp3Error when no MPEG audio is found in the bytes.
-    explicit Mp3Decoder(QByteArray mp3);
+    /// Opens the MP3 in `mp3` and reads up to its first audio frame. The decoder takes its own copy of the
+    /// bytes, so they need not outlive it. Throws Mp3Error when no MPEG audio is found in the bytes.
+    explicit Mp3Decoder(std::span<const std::uint8_t> mp3);
+    template <ByteContainer Bytes> explicit Mp3Decoder(const Bytes& mp3) : Mp3Decoder(asSpan(mp3)) {}
     ~Mp3Decoder() override;
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -56,12 +67,17 @@ public:
 
     /// Decodes the whole MP3 into interleaved stereo frames. Throws Mp3Error when the bytes are not an MP3,
     /// when decoding fails, or when the audio ends before the length its header records.
-    static std::vector<float> decodeAll(const QByteArray& mp3);
+    static std::vector<float> decodeAll(std::span<const std::uint8_t> mp3);
+    template <ByteContainer Bytes> static std::vector<float> decodeAll(const Bytes& mp3) {
+        return decodeAll(asSpan(mp3));
+    }
 
 private:
+    template <ByteContainer Bytes> static std::span<const std::uint8_t> asSpan(const Bytes& bytes) {
+        return {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
+    }
     void fail(const std::string& why);
 
-    QByteArray _mp3;
     mpg123_handle_struct* _handle = nullptr;
     std::size_t _framesDecoded = 0;
     long long _expectedFrames = -1;

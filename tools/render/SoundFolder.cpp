@@ -1,25 +1,37 @@
 #include "tools/render/SoundFolder.h"
 
-#include "app/assets/mp3/SoundLib.h"
+#include "app/assets/mp3/NoteCatalogue.h"
+#include "app/assets/mp3/NoteRecordings.h"
 #include "platform/mp3/Mp3Decoder.h"
 #include "tools/render/MemorySound.h"
 #include "tools/render/WavDecoder.h"
 
-#include <QByteArray>
-#include <QFile>
-
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace tools {
 
-SoundFolder::~SoundFolder() = default;
+namespace {
+
+std::vector<char> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path.string());
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw std::runtime_error("cannot read " + path.string());
+    return bytes;
+}
+
+} // namespace
 
 std::unique_ptr<SoundFolder> SoundFolder::fromCatalogue() {
     std::unique_ptr<SoundFolder> folder(new SoundFolder);
-    folder->_catalogue = std::make_unique<app::SoundLib>();
-    for (const app::SoundVo* entry : folder->_catalogue->soundLibTablet())
-        folder->_sounds[std::int32_t(entry->index())] = entry->soundAsset()->openDecoder();
+    folder->_sounds = app::NoteRecordings::sounds();
     return folder;
 }
 
@@ -27,34 +39,36 @@ std::unique_ptr<SoundFolder> SoundFolder::fromDirectory(const std::string& dir) 
     namespace fs = std::filesystem;
     if (!fs::is_directory(dir))
         throw std::runtime_error("sound folder " + dir + " is not a folder");
+    auto fileOf = [&](std::uint32_t index, const char* extension) {
+        return fs::path(dir) / (std::to_string(index) + extension);
+    };
+    std::vector<std::uint32_t> present;
+    for (std::uint32_t index = 0; index < app::NoteCatalogue::NOTE_COUNT; ++index)
+        if (fs::exists(fileOf(index, ".mp3")) || fs::exists(fileOf(index, ".wav")))
+            present.push_back(index);
+    if (present.empty())
+        throw std::runtime_error("sound folder " + dir +
+                                 " holds none of 0.mp3 ... 36.mp3 or 0.wav ... 36.wav");
+
     std::unique_ptr<SoundFolder> folder(new SoundFolder);
-    for (int index = 0; index <= 36; ++index) {
-        const fs::path mp3 = fs::path(dir) / (std::to_string(index) + ".mp3");
-        const fs::path wav = fs::path(dir) / (std::to_string(index) + ".wav");
-        if (fs::exists(mp3)) {
-            QFile file(QString::fromStdString(mp3.string()));
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot open " + mp3.string());
+    folder->_sounds =
+        app::NoteSounds(present, [&](std::uint32_t index) -> std::unique_ptr<engine::IPlatformSound> {
+            const fs::path mp3 = fileOf(index, ".mp3");
+            if (!fs::exists(mp3))
+                return std::make_unique<MemorySound>(WavDecoder::decodeFile(fileOf(index, ".wav").string()));
             try {
-                folder->_sounds[index] = std::make_unique<platform::Mp3Decoder>(file.readAll());
+                return std::make_unique<platform::Mp3Decoder>(readFile(mp3));
             } catch (const platform::Mp3Error& e) {
                 throw std::runtime_error(mp3.string() + ": " + e.what());
             }
-        } else if (fs::exists(wav)) {
-            folder->_sounds[index] = std::make_unique<MemorySound>(WavDecoder::decodeFile(wav.string()));
-        }
-    }
-    if (folder->_sounds.empty())
-        throw std::runtime_error("sound folder " + dir +
-                                 " holds none of 0.mp3 ... 36.mp3 or 0.wav ... 36.wav");
+        });
     return folder;
 }
 
-engine::SoundList SoundFolder::soundList() const {
-    engine::SoundList list;
-    for (const auto& [index, sound] : _sounds)
-        list.emplace_back(index, sound.get());
-    return list;
+bool SoundFolder::has(std::uint32_t index) const {
+    const auto& list = _sounds.list();
+    return std::any_of(list.begin(), list.end(),
+                       [index](const auto& pair) { return pair.first == static_cast<std::int32_t>(index); });
 }
 
 } // namespace tools

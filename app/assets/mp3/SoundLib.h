@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "app/assets/mp3/NoteCatalogue.h"
 #include "app/vo/SoundVo.h"
 #include "platform/mp3/Mp3Sound.h"
 
@@ -24,7 +25,7 @@ class SoundLib : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int NOTE_COUNT = 37;
+    static constexpr int NOTE_COUNT = NoteCatalogue::NOTE_COUNT;
     /// Where the note recordings are embedded (Qt resources), as a file path for QFile. As a URL the '#' of
     /// the file names must be escaped ("qrc:/qt/qml/TackPiano/assets/mp3/G%231%20MF%20STAC.mp3").
     static constexpr const char* ASSET_FOLDER = ":/qt/qml/TackPiano/assets/mp3/";

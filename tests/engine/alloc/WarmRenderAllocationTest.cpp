@@ -2,15 +2,10 @@
 // player and stereo output renders a performance a second time without one heap allocation in any block,
 // however many notes start. Every allocation of this program is counted, so anything on that path that
 // starts to allocate (an event per note, a growing list, a wave file that reallocates) fails here.
-#include "engine/musicprocessor/MusicEventTypes.h"
-#include "engine/musicprocessor/SortedEventList.h"
-#include "engine/musicprocessor/graph/MusicProcessorGraph.h"
-#include "engine/musicprocessor/graph/NoteRenderChain.h"
-#include "engine/musicprocessor/processors/Clock.h"
-#include "engine/musicprocessor/processors/Sequencer.h"
-#include "engine/musicprocessor/processors/SimpleSynth.h"
-#include "engine/musicprocessor/processors/StereoOutputMusicProcessor.h"
-#include "engine/util/WaveFile.h"
+#include "app/SteppedRenderTimer.h"
+#include "app/TackGraph.h"
+#include "engine/musicprocessor/IPlatformSound.h"
+#include "engine/musicprocessor/SoundList.h"
 
 #include "tests/engine/alloc/AllocationCounter.h"
 
@@ -21,7 +16,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 using namespace engine;
@@ -52,60 +46,32 @@ private:
     std::size_t _next = 0;
 };
 
-struct Note {
-    double offsetMs;
-    std::uint32_t index;
-    double volume;
-};
-
-// The app's renderer graph, built and driven as it builds and drives it.
+// The app's renderer, stepped by hand. `blockAllocations` counts the allocations made while the blocks
+// were rendered and written, the start of the render (its event list and its wave file) left out.
 struct Renderer {
-    explicit Renderer(const SoundList& sounds) : synth(sounds) {
-        wireNoteRenderChain(graph, clock, sequencer, synth, output);
+    explicit Renderer(const SoundList& sounds) {
+        auto timer = std::make_unique<app::SteppedRenderTimer>();
+        ticks = timer.get();
+        graph = std::make_unique<app::TackGraph>(sounds, std::move(timer));
     }
 
-    // Renders the notes; `blockAllocations` counts the allocations made while the blocks were rendered and
-    // written, the start of the render (its event list and its wave file) left out.
-    std::vector<std::uint8_t> render(const std::vector<Note>& notes, long long& blockAllocations) {
-        auto events = std::make_unique<SortedEventList>();
-        for (const Note& note : notes)
-            events->pushTail(
-                MusicEventTypes::makeNoteOn(note.offsetMs / 4000, note.index, note.volume, 0, 0));
-        const double end = notes.back().offsetMs / 4000 * 4 * RATE + RATE * 3;
-        synth.stopAllVoices();
-        sequencer.setEvents(nullptr);
-        sequencer.setEvents(std::move(events));
-        clock.setRealParameterValue(Clock::P_POSITION(), 0);
-        clock.setBoolParameterValue(Clock::P_PLAYING(), true);
-        file.emplace(2, 16, std::uint32_t(RATE));
-        file->reserveFrames(std::size_t(std::ceil(end / BLOCK) - 1) * BLOCK);
-        graph.startProcessing();
-
+    std::vector<std::uint8_t> render(const app::NoteSequence& notes, long long& blockAllocations) {
+        graph->renderToWaveFile(notes);
         const long long before = alloccount::heapAllocations();
-        for (double count = 0; count + BLOCK < end; count += BLOCK) {
-            graph.process();
-            file->write(*graph.getAudioInputBuffers(output));
-        }
+        ticks->runUntilStopped();
         blockAllocations = alloccount::heapAllocations() - before;
-
-        clock.setBoolParameterValue(Clock::P_PLAYING(), false);
-        graph.stopProcessing();
-        return file->getWavefile();
+        return *graph->getWaveFile();
     }
 
-    Clock clock;
-    Sequencer sequencer;
-    StereoOutputMusicProcessor output;
-    SimpleSynth synth;
-    MusicProcessorGraph graph{BLOCK};
-    std::optional<WaveFile> file;
+    app::SteppedRenderTimer* ticks = nullptr;
+    std::unique_ptr<app::TackGraph> graph;
 };
 
 // Runs of notes of every kind the render path meets: single notes, chords starting on one frame, more at
 // once than there are voices (the rest dropped), several notes in one block, notes for an index without a
 // sound, and gaps of silence.
-std::vector<Note> performance() {
-    std::vector<Note> notes;
+app::NoteSequence performance() {
+    app::NoteSequence notes;
     double at = 0;
     for (int bar = 0; bar < 12; ++bar) {
         for (std::uint32_t i = 0; i < 12; ++i)
