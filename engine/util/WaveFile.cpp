@@ -7,6 +7,10 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -24,6 +28,38 @@ void appendLe32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
 
 void appendLe16(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
     bytes.insert(bytes.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+}
+
+// The application's format, 16-bit stereo, a block at a time. GCC does not vectorise the clamp of
+// WaveFile::toSample16 (it keeps the IEEE selects as masks and blends, slower than the scalar loop), so
+// on x86 the same steps are spelled out for SSE2: multiply, not-a-number to 0, clamp, truncate, pack.
+// Each step is the exact IEEE operation of the scalar form, so the bytes are the same.
+void convertStereo16(const Sample* left, const Sample* right, std::size_t frames, std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(32767.0);
+    const __m128d low = _mm_set1_pd(-32767.0);
+    const __m128d high = _mm_set1_pd(32767.0);
+    auto frameOf = [&](std::size_t at) {
+        __m128d v =
+            _mm_mul_pd(_mm_unpacklo_pd(_mm_load_sd(&left[at].value), _mm_load_sd(&right[at].value)), scale);
+        v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, low), high)); // left, right in the low half
+    };
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i first = _mm_unpacklo_epi64(frameOf(i), frameOf(i + 1));
+        const __m128i second = _mm_unpacklo_epi64(frameOf(i + 2), frameOf(i + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; i < frames; ++i) {
+        const auto l = std::uint16_t(WaveFile::toSample16(left[i].value));
+        const auto r = std::uint16_t(WaveFile::toSample16(right[i].value));
+        out[4 * i] = std::uint8_t(l);
+        out[4 * i + 1] = std::uint8_t(l >> 8);
+        out[4 * i + 2] = std::uint8_t(r);
+        out[4 * i + 3] = std::uint8_t(r >> 8);
+    }
 }
 
 void appendText(std::vector<std::uint8_t>& bytes, const char (&text)[5]) {
@@ -44,7 +80,7 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
     const std::uint32_t blockAlign = numChannels * numBits / 8;
     _bytes.reserve(HEADER_SIZE);
     appendText(_bytes, "RIFF");
-    appendLe32(_bytes, 0); // filled in by getWavefile
+    appendLe32(_bytes, 0); // filled in by finish
     appendText(_bytes, "WAVE");
     appendText(_bytes, "fmt ");
     appendLe32(_bytes, 16);
@@ -55,7 +91,15 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
     appendLe16(_bytes, blockAlign);
     appendLe16(_bytes, numBits);
     appendText(_bytes, "data");
-    appendLe32(_bytes, 0); // filled in by getWavefile
+    appendLe32(_bytes, 0); // filled in by finish
+    _length = _bytes.size();
+}
+
+WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32_t sampleRate, WaveSink& sink)
+    : WaveFile(numChannels, numBits, sampleRate) {
+    sink.append(_bytes.data(), _bytes.size());
+    _bytes.clear();
+    _sink = &sink;
 }
 
 std::int16_t WaveFile::toSample16(double value) {
@@ -78,7 +122,8 @@ std::uint8_t WaveFile::toSample8(double value) {
 }
 
 void WaveFile::reserveFrames(std::size_t frames) {
-    _bytes.reserve(_bytes.size() + frames * _numChannels * _numBits / 8);
+    if (!_sink) // a streamed file holds one block at a time
+        _bytes.reserve(_bytes.size() + frames * _numChannels * _numBits / 8);
 }
 
 WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t startIndex,
@@ -102,23 +147,33 @@ WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t st
         return *this;
 
     const std::size_t frames = std::size_t(endIndex - startIndex);
+    const std::size_t count = frames * channels * _numBits / 8;
+    if (_sink)
+        _bytes.clear();
     const std::size_t at = _bytes.size();
-    _bytes.resize(at + frames * channels * _numBits / 8);
-    std::uint8_t* out = _bytes.data() + at;
+    _bytes.resize(at + count);
+    convert(buffer, std::size_t(startIndex), frames, _bytes.data() + at);
+    if (_sink) {
+        try {
+            _sink->append(_bytes.data(), count);
+        } catch (...) {
+            _bytes.clear();
+            throw;
+        }
+    }
+    _length += count;
+    return *this;
+}
+
+void WaveFile::convert(const MultiChannelAudioBuffer& buffer, std::size_t startIndex, std::size_t frames,
+                       std::uint8_t* out) const {
     // Channels are contiguous cell arrays, so each is read straight through; the file interleaves them.
+    const std::uint32_t channels = _numChannels;
     const std::size_t stride = channels * _numBits / 8;
     if (_numBits == 16 && channels == 2) {
-        const Sample* left = buffer.channels[0]->getFirst() + startIndex;
-        const Sample* right = buffer.channels[1]->getFirst() + startIndex;
-        for (std::size_t i = 0; i < frames; ++i, out += 4) {
-            const auto l = std::uint16_t(toSample16(left[i].value));
-            const auto r = std::uint16_t(toSample16(right[i].value));
-            out[0] = std::uint8_t(l);
-            out[1] = std::uint8_t(l >> 8);
-            out[2] = std::uint8_t(r);
-            out[3] = std::uint8_t(r >> 8);
-        }
-        return *this;
+        convertStereo16(buffer.channels[0]->getFirst() + startIndex,
+                        buffer.channels[1]->getFirst() + startIndex, frames, out);
+        return;
     }
     for (std::uint32_t c = 0; c < channels; ++c) {
         const Sample* cell = buffer.channels[c]->getFirst() + startIndex;
@@ -134,13 +189,26 @@ WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t st
                 o[0] = toSample8(cell[i].value);
         }
     }
-    return *this;
+}
+
+void WaveFile::finish() {
+    const auto length = std::uint32_t(_length);
+    if (_sink) {
+        std::uint8_t riffSize[4], dataSize[4];
+        putLe32(riffSize, length - 8);
+        putLe32(dataSize, length - 44);
+        _sink->overwrite(4, riffSize, 4);
+        _sink->overwrite(40, dataSize, 4);
+        return;
+    }
+    putLe32(_bytes.data() + 4, length - 8);
+    putLe32(_bytes.data() + 40, length - 44);
 }
 
 std::vector<std::uint8_t>& WaveFile::getWavefile() {
-    const auto length = std::uint32_t(_bytes.size());
-    putLe32(_bytes.data() + 4, length - 8);
-    putLe32(_bytes.data() + 40, length - 44);
+    if (_sink)
+        throw MusicProcessorError("A wave file streamed into a sink holds no bytes to take");
+    finish();
     return _bytes;
 }
 

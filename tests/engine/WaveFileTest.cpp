@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,4 +128,88 @@ TEST(WaveFileTest, RefusesBadFormatsAndBadWritesWithoutWritingAnything) {
     holey.setChannel(0, stereo.channels[0]);
     EXPECT_EQ(failureOf([&] { file.write(holey); }), "Trying to write an absent channel into a wave file");
     EXPECT_EQ(file.getWavefile().size(), 44u);
+}
+
+TEST(WaveFileTest, StereoBlocksConvertLikeSingleSamples) {
+    // The stereo 16-bit path converts several frames at once: every value, at every place of a group and in
+    // the frames left over after the last whole group, must come out as toSample16 gives it.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {
+        1,           1.5,          -1,      -3,       0.5,  -0.5,    0,     -0.0,   nan,       -nan,
+        inf,         -inf,         0.99999, -0.99999, 1e-9, -1e-300, 1e300, -1e300, 1 + 1e-16, 0.999999999999,
+        1.0 / 32767, -2.0 / 32767, 0.7,     -0.3};
+    for (std::size_t frames : {std::size_t(1), std::size_t(3), values.size(), values.size() + 5}) {
+        MultiChannelAudioBuffer block(std::uint32_t(frames + 7), 2);
+        for (std::size_t i = 0; i < frames + 7; ++i) {
+            (*block.channels[0])[std::uint32_t(i)].value = values[i % values.size()];
+            (*block.channels[1])[std::uint32_t(i)].value = values[(i * 7 + 3) % values.size()];
+        }
+        WaveFile file(2, 16, 44100);
+        file.write(block, 7 - int(frames % 4),
+                   int(frames + 7 - frames % 4)); // groups start off the first frame
+        const auto& b = file.getWavefile();
+        ASSERT_EQ(b.size(), 44 + 4 * frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::size_t cell = i + 7 - frames % 4;
+            EXPECT_EQ(sample16(b, i, 0), WaveFile::toSample16(values[cell % values.size()]))
+                << frames << "/" << i;
+            EXPECT_EQ(sample16(b, i, 1), WaveFile::toSample16(values[(cell * 7 + 3) % values.size()]))
+                << frames << "/" << i;
+        }
+    }
+    EXPECT_EQ(WaveFile::toSample16(inf), 32767);
+    EXPECT_EQ(WaveFile::toSample16(-inf), -32767);
+    EXPECT_EQ(WaveFile::toSample16(-nan), 0);
+}
+
+namespace {
+
+// A sink that keeps what it is given, and can be told to fail.
+struct MemorySink : engine::WaveSink {
+    std::vector<std::uint8_t> bytes;
+    bool failAppend = false;
+    void append(const std::uint8_t* data, std::size_t count) override {
+        if (failAppend)
+            throw std::runtime_error("disk full");
+        bytes.insert(bytes.end(), data, data + count);
+    }
+    void overwrite(std::size_t offset, const std::uint8_t* data, std::size_t count) override {
+        ASSERT_LE(offset + count, bytes.size());
+        std::copy(data, data + count, bytes.begin() + std::ptrdiff_t(offset));
+    }
+};
+
+} // namespace
+
+TEST(WaveFileTest, StreamedFileHasTheBytesOfTheFileBuiltInMemory) {
+    MultiChannelAudioBuffer block(8192, 2);
+    for (std::uint32_t i = 0; i < 8192; ++i) {
+        (*block.channels[0])[i].value = std::sin(i * 0.01);
+        (*block.channels[1])[i].value = 1.3 * std::cos(i * 0.003);
+    }
+    WaveFile memory(2, 16, 44100);
+    MemorySink sink;
+    WaveFile streamed(2, 16, 44100, sink);
+    EXPECT_EQ(sink.bytes.size(), 44u); // the header goes out at once
+    for (WaveFile* file : {&memory, &streamed}) {
+        file->write(block);
+        file->write(block, 100, 333);
+        file->write(block, 5, 5);
+    }
+    streamed.finish();
+    EXPECT_EQ(sink.bytes, memory.getWavefile());
+    EXPECT_EQ(streamed.size(), memory.getWavefile().size());
+    // Writing on after a finish, and finishing again, keeps the two alike.
+    memory.write(block, 0, 10);
+    streamed.write(block, 0, 10);
+    streamed.finish();
+    EXPECT_EQ(sink.bytes, memory.getWavefile());
+    EXPECT_EQ(failureOf([&] { streamed.getWavefile(); }),
+              "A wave file streamed into a sink holds no bytes to take");
+
+    // A sink's failure reaches the writer, and the file's length stays what the sink holds.
+    sink.failAppend = true;
+    EXPECT_THROW(streamed.write(block), std::runtime_error);
+    EXPECT_EQ(streamed.size(), sink.bytes.size());
 }
