@@ -6,69 +6,52 @@
 namespace platform {
 
 bool AudioMixer::play(std::uint64_t id, const PcmBuffer* buffer, float volume) noexcept {
-    return _commands.push({Command::Kind::Play, id, buffer, std::clamp(volume, 0.0f, 1.0f)});
+    if (_unreported >= MAX_UNREPORTED)
+        return false;
+    _commands.push({Command::Kind::Play, id, buffer, std::clamp(volume, 0.0f, 1.0f)});
+    ++_unreported;
+    return true;
 }
 
-bool AudioMixer::stop(std::uint64_t id) noexcept {
-    return _commands.push({Command::Kind::Stop, id, nullptr, 0});
+void AudioMixer::stop(std::uint64_t id) noexcept {
+    _commands.push({Command::Kind::Stop, id, nullptr, 0});
+}
+
+std::optional<AudioMixer::Released> AudioMixer::nextReleased() noexcept {
+    auto released = _released.pop();
+    if (released)
+        --_unreported;
+    return released;
 }
 
 void AudioMixer::release(Voice& voice, Release reason) noexcept {
     voice.active = false;
-    voice.reason = reason;
-    voice.pendingRelease = !_released.push({voice.id, reason});
-    _anyPending = _anyPending || voice.pendingRelease;
-    if (!voice.pendingRelease)
-        voice.buffer = nullptr;
-    --_activeCount;
-}
-
-void AudioMixer::retryPendingReleases() noexcept {
-    _anyPending = false;
-    for (Voice& voice : _voices) {
-        if (!voice.pendingRelease)
-            continue;
-        if (_released.push({voice.id, voice.reason})) {
-            voice.pendingRelease = false;
-            voice.buffer = nullptr;
-        } else {
-            _anyPending = true;
-        }
-    }
+    voice.buffer = nullptr;
+    _released.push({voice.id, reason});
+    _activeCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void AudioMixer::startVoice(const Command& command) noexcept {
-    // A free slot, or else the oldest playback makes room (a slot still waiting to report is not free).
+    // A free slot, or else the oldest playback makes room.
     Voice* slot = nullptr;
     for (Voice& voice : _voices) {
-        if (!voice.active && !voice.pendingRelease) {
+        if (!voice.active) {
             slot = &voice;
             break;
         }
     }
     if (slot == nullptr) {
+        slot = &_voices.front();
         for (Voice& voice : _voices)
-            if (voice.active && (slot == nullptr || voice.startOrder < slot->startOrder))
+            if (voice.startOrder < slot->startOrder)
                 slot = &voice;
-        if (slot == nullptr) {
-            // Every slot waits to report: refuse this one by reporting it at once, as soon as there is room.
-            _released.push({command.id, Release::Stolen});
-            return;
-        }
         release(*slot, Release::Stolen);
-        if (slot->pendingRelease) {
-            _released.push({command.id, Release::Stolen});
-            return;
-        }
     }
-    *slot =
-        Voice{command.id, command.buffer, 0, command.volume, ++_startCounter, true, false, Release::Ended};
-    ++_activeCount;
+    *slot = Voice{command.id, command.buffer, 0, command.volume, ++_startCounter, true};
+    _activeCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AudioMixer::mix(float* out, std::size_t frames) noexcept {
-    if (_anyPending)
-        retryPendingReleases();
     while (auto command = _commands.pop()) {
         if (command->kind == Command::Kind::Play) {
             startVoice(*command);

@@ -4,6 +4,7 @@
 #include "platform/audio/SpscQueue.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,8 @@ namespace platform {
 class AudioMixer {
 public:
     static constexpr std::size_t MAX_VOICES = 64;
+    /// Playbacks the control side can have started and not yet taken back through nextReleased().
+    static constexpr std::size_t MAX_UNREPORTED = 2047;
 
     /// Why the audio side let go of a playback.
     enum class Release : std::uint8_t { Ended, Stopped, Stolen };
@@ -28,13 +31,14 @@ public:
 
     // Control side.
 
-    /// Queues a playback of `buffer` from its first frame at `volume` (0 to 1). Returns false when the
-    /// command queue is full; nothing is queued then.
+    /// Queues a playback of `buffer` from its first frame at `volume` (0 to 1). Returns false, queuing
+    /// nothing, when MAX_UNREPORTED playbacks are still to be taken back through nextReleased().
     bool play(std::uint64_t id, const PcmBuffer* buffer, float volume) noexcept;
-    /// Queues the stop of a playback; an unknown or finished id is ignored by the audio side.
-    bool stop(std::uint64_t id) noexcept;
-    /// The next playback the audio side has let go, if any.
-    std::optional<Released> nextReleased() noexcept { return _released.pop(); }
+    /// Queues the stop of a playback that play() accepted and nextReleased() has not yet returned; at most
+    /// one stop per playback. A playback that has ended by the time the audio side sees it is not affected.
+    void stop(std::uint64_t id) noexcept;
+    /// The next playback the audio side has let go, if any. Every accepted playback comes back exactly once.
+    std::optional<Released> nextReleased() noexcept;
 
     // Audio side.
 
@@ -42,8 +46,8 @@ public:
     /// every sounding playback, clipped to -1..1. Playbacks that end inside this block are released.
     void mix(float* out, std::size_t frames) noexcept;
 
-    /// Playbacks sounding after the last mix (audio side; approximate when read elsewhere).
-    std::size_t activeVoices() const noexcept { return _activeCount; }
+    /// Playbacks sounding after the last mix (any thread).
+    std::size_t activeVoices() const noexcept { return _activeCount.load(std::memory_order_relaxed); }
 
 private:
     struct Command {
@@ -59,21 +63,26 @@ private:
         float volume = 0;
         std::uint64_t startOrder = 0;
         bool active = false;
-        // Finished but not yet reported, because the report queue was full.
-        bool pendingRelease = false;
-        Release reason = Release::Ended;
     };
 
     void startVoice(const Command& command) noexcept;
     void release(Voice& voice, Release reason) noexcept;
-    void retryPendingReleases() noexcept;
 
-    SpscQueue<Command, 512> _commands;
-    SpscQueue<Released, 512> _released;
+    // Each unreported playback owes one report and may have one stop queued, so neither queue can be full
+    // when the audio side or the control side pushes: nothing is ever refused or retried.
+    using CommandQueue = SpscQueue<Command, 4096>;
+    using ReleasedQueue = SpscQueue<Released, 2048>;
+    static_assert(ReleasedQueue::USABLE >= MAX_UNREPORTED, "a report could be refused");
+    static_assert(CommandQueue::USABLE >= 2 * MAX_UNREPORTED, "a play or stop could be refused");
+
+    CommandQueue _commands;
+    ReleasedQueue _released;
+    // Control side only.
+    std::size_t _unreported = 0;
+    // Audio side only.
     std::array<Voice, MAX_VOICES> _voices{};
     std::uint64_t _startCounter = 0;
-    std::size_t _activeCount = 0;
-    bool _anyPending = false;
+    std::atomic<std::size_t> _activeCount{0};
 };
 
 } // namespace platform

@@ -49,11 +49,10 @@ std::uint64_t SoundOutput::play(SharedPcm buffer, float volume) {
 }
 
 void SoundOutput::stop(std::uint64_t id) {
-    if (_playing.count(id) == 0)
+    if (_playing.count(id) == 0 || !_stopped.insert(id).second)
         return;
     // The buffer stays held until the audio side confirms it let go; only finished() is suppressed.
-    if (_mixer.stop(id))
-        _stopped.insert(id);
+    _mixer.stop(id);
 }
 
 int SoundOutput::queuedFramesAtLastWrite() const {

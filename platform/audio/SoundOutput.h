@@ -38,8 +38,9 @@ public:
     ~SoundOutput() override;
 
     /// Starts `buffer` from its first frame at `volume` (0 to 1, clamped). Playbacks of one buffer
-    /// overlap. Returns the playback's id (never 0), or 0 if it could not be started (no buffer, or the
-    /// command queue is full); errorString() then says why.
+    /// overlap. Returns the playback's id (never 0), or 0 if it could not be started (no buffer, or
+    /// AudioMixer::MAX_UNREPORTED playbacks whose end this thread has not collected yet); errorString()
+    /// then says why.
     std::uint64_t play(SharedPcm buffer, float volume);
     /// Stops a playback; it then reports no finished(). Unknown or finished ids are ignored.
     void stop(std::uint64_t id);

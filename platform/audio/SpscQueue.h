@@ -13,6 +13,9 @@ template <typename T, std::size_t Capacity> class SpscQueue {
     static_assert((Capacity & (Capacity - 1)) == 0 && Capacity >= 2, "capacity must be a power of two");
 
 public:
+    /// The most values the queue holds at once.
+    static constexpr std::size_t USABLE = Capacity - 1;
+
     /// Producer side. Returns false, leaving the queue as it was, when the queue is full.
     bool push(const T& value) noexcept {
         const std::size_t head = _head.load(std::memory_order_relaxed);

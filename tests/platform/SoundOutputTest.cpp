@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,28 @@ TEST(SoundOutput, MoreThanMaxVoicesStealsTheOldestWhichFinishes) {
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<std::uint64_t>(), oldest);
     EXPECT_EQ(output.playingCount(), platform::AudioMixer::MAX_VOICES);
+}
+
+// Plays far faster than the audio thread mixes: every one ends (stolen or played out), none is left
+// holding its buffer.
+TEST(SoundOutput, EveryPlayOfABurstFinishesOnTheAudioThread) {
+    SoundOutput output(SoundOutput::Backend::Null);
+    QSignalSpy finished(&output, &SoundOutput::finished);
+    const SharedPcm tap = constantSound(441, 0.0f);
+    constexpr int PLAYS = 600;
+    // Three bursts, each mixed before the next arrives, while this thread collects nothing.
+    for (int i = 0; i < PLAYS; ++i) {
+        ASSERT_NE(output.play(tap, 1.0f), 0u) << output.errorString().toStdString();
+        if (i % (PLAYS / 3) == PLAYS / 3 - 1)
+            QThread::msleep(12);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (finished.count() < PLAYS && clock.elapsed() < 3000)
+        QTest::qWait(5);
+    EXPECT_EQ(finished.count(), PLAYS);
+    EXPECT_EQ(output.playingCount(), 0u);
+    EXPECT_EQ(tap.use_count(), 1);
 }
 
 // The null output keeps real time: a 120 ms sound reports its end after about 120 ms, on this thread.
