@@ -122,20 +122,101 @@ std::string Pages::formatDate(std::int64_t msSinceEpoch) {
     return std::to_string(tm.tm_mday) + " " + MONTHS[tm.tm_mon] + " " + std::to_string(tm.tm_year + 1900);
 }
 
+namespace {
+
+/// Splits UTF-8 text into characters; a byte that starts no valid character comes out as one of its own
+/// with `valid` false.
+template <typename Visit> void forEachCharacter(std::string_view text, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80             ? 1
+                          : (c & 0xE0) == 0xC0 ? 2
+                          : (c & 0xF0) == 0xE0 ? 3
+                          : (c & 0xF8) == 0xF0 ? 4
+                                               : 0;
+        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        bool valid = len > 0 && i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(text[i + k]);
+            valid = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!valid)
+            len = 1;
+        visit(text.substr(i, len), cp, valid);
+        i += len;
+    }
+}
+
+/// Characters a saved file's name may keep: ASCII letters, digits, blank, '-' and '_', and every character
+/// beyond ASCII except the invisible ones that reorder or hide text (a right-to-left override could make
+/// "evil.exe" look like an MP3's name).
+bool keptInFileName(std::uint32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
+               cp == ' ' || cp == '-' || cp == '_';
+    if (cp < 0xA0 || cp == 0xAD)
+        return false;
+    if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+        cp == 0xFEFF || (cp >= 0xFFF0 && cp <= 0xFFFF))
+        return false;
+    return true;
+}
+
+constexpr std::size_t DOWNLOAD_NAME_CHARS = 80;
+constexpr const char* FALLBACK_NAME = "TackPiano recording";
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text.empty() ? std::string(FALLBACK_NAME) : text;
+}
+
+} // namespace
+
 std::string Pages::downloadName(std::string_view title) {
     std::string out;
-    for (unsigned char c : title) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                    c == '-' || c == '_';
-        out += keep ? static_cast<char>(c) : '_';
-        if (out.size() >= 80)
-            break;
+    std::size_t chars = 0;
+    forEachCharacter(title, [&](std::string_view bytes, std::uint32_t cp, bool valid) {
+        if (chars >= DOWNLOAD_NAME_CHARS)
+            return;
+        out += valid && keptInFileName(cp) ? std::string(bytes) : std::string("_");
+        ++chars;
+    });
+    return trimmed(std::move(out)) + ".mp3";
+}
+
+std::string Pages::asciiDownloadName(std::string_view title) {
+    std::string out;
+    std::size_t chars = 0;
+    forEachCharacter(title, [&](std::string_view bytes, std::uint32_t cp, bool valid) {
+        if (chars >= DOWNLOAD_NAME_CHARS)
+            return;
+        out += valid && cp < 0x80 && keptInFileName(cp) ? std::string(bytes) : std::string("_");
+        ++chars;
+    });
+    return trimmed(std::move(out)) + ".mp3";
+}
+
+std::string Pages::contentDisposition(std::string_view title) {
+    // RFC 6266: the quoted name for clients that know nothing else, filename* with the title's own letters,
+    // percent-encoded UTF-8, for every current browser.
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : downloadName(title)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '.';
+        if (plain) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 0xF];
+        }
     }
-    while (!out.empty() && out.front() == ' ')
-        out.erase(0, 1);
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return (out.empty() ? std::string("TackPiano recording") : out) + ".mp3";
+    return "inline; filename=\"" + asciiDownloadName(title) + "\"; filename*=UTF-8''" + encoded;
 }
 
 std::string Pages::landing() {

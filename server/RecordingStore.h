@@ -1,84 +1,70 @@
 #pragma once
 
+#include "server/InstanceLock.h"
+#include "server/MediaStore.h"
+#include "server/RecordStore.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-
 namespace server {
 
-/// A failure of the store: its folder, its files or its database.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+struct ServerConfig;
 
-/// One stored recording.
-struct Recording {
-    std::string name;  ///< the stored name (see StoredName); its file is media/NAME.mp3
-    std::string title; ///< the title the uploader gave
-    std::int64_t sizeBytes = 0;
-    std::int64_t createdAtMs = 0; ///< milliseconds since 1970 (UTC)
-};
-
-/// The data folder: the SQLite database of recordings (tackshare.sqlite3), the media/ folder of their files
-/// and a tmp/ folder for uploads in progress. A recording is visible only once its file is complete under its
-/// final name and its row is written; an upload that fails leaves nothing behind. Safe to use from many
-/// threads.
+/// The store the server serves from: the records (a RecordStore) and their files (a MediaStore). A recording
+/// is visible only once its file is complete under its final name and its row is written; an upload that
+/// fails leaves nothing behind. Uploads are refused while free space is below the low-water mark. Safe to
+/// use from many threads.
 class RecordingStore {
 public:
-    /// An upload's file while it is being written, in tmp/. Removed on destruction unless committed.
-    class PendingFile {
-    public:
-        PendingFile(PendingFile&& other) noexcept;
-        PendingFile& operator=(PendingFile&&) = delete;
-        ~PendingFile();
+    using PendingFile = server::PendingFile;
 
-        /// Appends bytes; false if the disk refused them.
-        bool write(std::string_view data);
-        std::uint64_t size() const { return _size; }
-        /// Reads back up to `length` bytes at `offset` of what was written.
-        std::string readAt(std::uint64_t offset, std::size_t length) const;
-
-    private:
-        friend class RecordingStore;
-        PendingFile(int fd, std::filesystem::path path) : _fd(fd), _path(std::move(path)) {}
-        int _fd = -1;
-        std::filesystem::path _path;
-        std::uint64_t _size = 0;
-    };
-
-    /// Opens (and if needed creates) the store in `dataDir`, removes what interrupted uploads left in tmp/
-    /// and moves files of media/ that no row names to orphaned/. Throws StoreError.
+    /// Opens the store that `config` names: locks the data folder against a second server, then opens the
+    /// media storage as this instance (emptying only its own temporary folder) and the records (an SQLite
+    /// file is checked whole first). Throws StoreError with a text that says what to do; a damaged or missing
+    /// database stops the start and changes nothing.
+    explicit RecordingStore(const ServerConfig& config);
+    /// The store of one folder with the default settings: SQLite and media in `dataDir`, no low-water mark.
     explicit RecordingStore(const std::filesystem::path& dataDir);
     ~RecordingStore();
+
+    /// The records that `config` names, over `media` (an SQLite database is refused when it is missing or
+    /// empty while the media storage holds files, and when it fails its integrity check). Throws StoreError.
+    static std::unique_ptr<RecordStore> openRecords(const ServerConfig& config, const MediaStore& media);
+    /// The SQLite database of a data folder.
+    static std::filesystem::path sqlitePath(const std::filesystem::path& dataDir);
     RecordingStore(const RecordingStore&) = delete;
     RecordingStore& operator=(const RecordingStore&) = delete;
 
-    /// A new, empty pending file. Throws StoreError.
-    PendingFile createPending();
-    /// Gives the pending file a fresh stored name, moves it into media/ and records it. Throws StoreError;
-    /// then nothing of the upload is left.
+    /// A new, empty pending file for an upload of about `expectedBytes`. Throws StoreFullError when free
+    /// space would fall below the low-water mark, StoreError otherwise.
+    PendingFile createPending(std::uint64_t expectedBytes = 0);
+    /// Gives the pending file a fresh stored name, publishes it and records it. Throws StoreFullError (no
+    /// room), StoreUnavailableError (the records cannot be reached) or StoreError; then nothing of the upload
+    /// is left.
     Recording commit(PendingFile& file, const std::string& title);
     /// The recording of a stored name; nothing for a name that was never given out.
     std::optional<Recording> find(std::string_view name);
     /// Where the file of a recording lies.
     std::filesystem::path mediaPath(const Recording& recording) const;
+    /// Whether the records and the files can be read and written now: what a health check reports.
+    StoreHealth check();
+
+    RecordStore& records() { return *_records; }
+    MediaStore& media() { return *_media; }
 
 private:
-    void exec(const char* sql);
-    void sweep();
+    void requireRoom(std::uint64_t bytes) const;
 
-    std::filesystem::path _dataDir;
-    std::filesystem::path _mediaDir;
-    std::filesystem::path _tmpDir;
-    sqlite3* _db = nullptr;
-    std::mutex _dbMutex;
+    std::unique_ptr<InstanceLock> _lock;
+    std::unique_ptr<MediaStore> _media;
+    std::unique_ptr<RecordStore> _records;
+    std::uint64_t _minFreeBytes = 0;
+    std::filesystem::path _recordsFolder; ///< watched for free space too, when the records live there
 };
 
 } // namespace server

@@ -24,6 +24,17 @@ std::string ServerConfig::usage() {
            "  --read-timeout S       seconds a client may stay silent mid-request (default 15)\n"
            "  --upload-timeout S     seconds one upload may take in all (default 600)\n"
            "  --threads N            request threads (default: 4 per core, at least 64)\n"
+           "  --database KIND        sqlite (default: DIR/tackshare.sqlite3) or postgres\n"
+           "  --postgres CONNINFO    the PostgreSQL connection string, e.g. \"host=db dbname=tackshare\";\n"
+           "                         the password goes in PGPASSWORD or ~/.pgpass, never here\n"
+           "  --pool N               PostgreSQL connections of this instance (default 8)\n"
+           "  --storage DIR          the media storage, may be shared by instances (default: DIR)\n"
+           "  --instance NAME        this instance's name in a shared storage (default main)\n"
+           "  --min-free-mb N        refuse uploads while less than N MiB are free (default 64)\n"
+           "  --check                check the store (records and files), change nothing, exit\n"
+           "  --repair               with the server stopped: rebuild the records from what can be read\n"
+           "                         and from the files, keeping a damaged database beside the new one\n"
+           "  --reconcile            set aside (in orphaned/) files older than an hour that no record names\n"
            "  --help                 this text\n";
 }
 
@@ -45,9 +56,22 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::s
             message = usage();
             return std::nullopt;
         }
+        if (key == "--check" || key == "--repair" || key == "--reconcile") {
+            if (inlineValue || config.command != Command::Serve) {
+                message = "tackshare: " + key +
+                          " takes no value and goes alone with --check, --repair or "
+                          "--reconcile\n";
+                return std::nullopt;
+            }
+            config.command = key == "--check"    ? Command::Check
+                             : key == "--repair" ? Command::Repair
+                                                 : Command::Reconcile;
+            continue;
+        }
         static const char* const KNOWN[] = {
-            "--data",         "--host",           "--port",   "--max-upload-mb", "--max-title-chars",
-            "--read-timeout", "--upload-timeout", "--threads"};
+            "--data",         "--host",           "--port",     "--max-upload-mb", "--max-title-chars",
+            "--read-timeout", "--upload-timeout", "--threads",  "--database",      "--postgres",
+            "--pool",         "--storage",        "--instance", "--min-free-mb"};
         bool known = false;
         for (const char* k : KNOWN)
             known = known || key == k;
@@ -100,10 +124,34 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::s
             if (!toNumber(value, 1, 1024, n))
                 return bad("a number from 1 to 1024");
             config.threads = static_cast<std::size_t>(n);
+        } else if (key == "--database") {
+            if (value != "sqlite" && value != "postgres")
+                return bad("sqlite or postgres");
+            config.database = value == "sqlite" ? Database::Sqlite : Database::Postgres;
+        } else if (key == "--postgres") {
+            config.postgres = value;
+        } else if (key == "--pool") {
+            if (!toNumber(value, 1, 256, n))
+                return bad("a number from 1 to 256");
+            config.poolSize = static_cast<std::size_t>(n);
+        } else if (key == "--storage") {
+            if (value.empty())
+                return bad("a folder");
+            config.storageDir = value;
+        } else if (key == "--instance") {
+            config.instance = value;
+        } else if (key == "--min-free-mb") {
+            if (!toNumber(value, 0, 1L << 30, n))
+                return bad("a whole number of MiB, 0 or more");
+            config.minFreeBytes = static_cast<std::uint64_t>(n) << 20;
         }
     }
     if (!haveData) {
         message = "tackshare: --data DIR is required\n" + usage();
+        return std::nullopt;
+    }
+    if (config.database == Database::Postgres && config.postgres.empty()) {
+        message = "tackshare: --database postgres needs --postgres CONNINFO\n";
         return std::nullopt;
     }
     return config;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,17 @@ struct ServerConfig {
     std::chrono::seconds readTimeout{15};    ///< how long a client may send nothing before it is dropped
     std::chrono::seconds uploadTimeout{600}; ///< how long one upload may take in all
     std::size_t threads = 0;                 ///< request threads; 0 picks from the number of cores
+
+    /// What the program does: serve, or one of the store's maintenance commands, then exit.
+    enum class Command { Serve, Check, Repair, Reconcile };
+    Command command = Command::Serve;
+    enum class Database { Sqlite, Postgres };
+    Database database = Database::Sqlite;   ///< where the records live
+    std::string postgres;                   ///< libpq connection string; the password comes from PGPASSWORD
+    std::size_t poolSize = 8;               ///< database connections of one instance (PostgreSQL)
+    std::filesystem::path storageDir;       ///< the media storage, shareable; empty: the data folder
+    std::string instance = "main";          ///< this instance's own name in a shared media storage
+    std::uint64_t minFreeBytes = 64u << 20; ///< uploads are refused while less than this is free
 
     /// Reads the command line. Returns the settings, or nothing after writing the reason (or the help
     /// text) to `message`; `helpAsked` tells which.

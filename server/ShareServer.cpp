@@ -97,6 +97,23 @@ std::string clean(std::string_view text) {
     return out;
 }
 
+constexpr const char* STORE_AWAY = "The server cannot reach its recordings right now; try again shortly";
+
+struct StoreRefusal {
+    int status;
+    const char* why;
+};
+
+/// The answer to a store that refused: no room is 507 (Insufficient Storage), records out of reach a 503 the
+/// client may retry, anything else a 500.
+StoreRefusal storeRefusal(const StoreError& e) {
+    if (dynamic_cast<const StoreFullError*>(&e))
+        return {507, "The server has no room for this recording"};
+    if (dynamic_cast<const StoreUnavailableError*>(&e))
+        return {503, "The server cannot store recordings right now; try again shortly"};
+    return {500, "The server could not store the recording"};
+}
+
 /// What one upload has gathered while its body streams in, and the first reason it was refused.
 struct Upload {
     int status = 0;
@@ -162,6 +179,12 @@ ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
     const std::size_t threads = _config.threads;
     _http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
+    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, with which a second server on the
+    // same port starts and takes half the connections instead of being refused.
+    _http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     _http->set_payload_max_length(_config.maxUploadBytes + FORM_OVERHEAD_BYTES);
     _http->set_default_headers({
         {"X-Content-Type-Options", "nosniff"},
@@ -242,7 +265,9 @@ int ShareServer::bind() {
         if (port <= 0)
             throw std::runtime_error("cannot listen on " + _config.host + " (any port)");
     } else if (!_http->bind_to_port(_config.host, port)) {
-        throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
+        throw std::runtime_error(
+            "cannot listen on " + _config.host + " port " + std::to_string(port) +
+            ": the port is taken (another tackshare?) or the address is not this machine's");
     }
     if (!_http->widenBacklog(LISTEN_BACKLOG))
         throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
@@ -284,10 +309,11 @@ void ShareServer::handleUpload(const httplib::Request& req, httplib::Response& r
                 if (up.file)
                     return up.refuse(400, "Send one file per upload");
                 try {
-                    up.file.emplace(_store.createPending());
+                    up.file.emplace(_store.createPending(contentLength(req).value_or(0)));
                 } catch (const StoreError& e) {
                     std::fprintf(stderr, "tackshare: %s\n", e.what());
-                    return up.refuse(500, "The server cannot store recordings right now");
+                    const StoreRefusal refusal = storeRefusal(e);
+                    return up.refuse(refusal.status, refusal.why);
                 }
                 up.part = Upload::Part::File;
             } else if (part.name == "title") {
@@ -377,14 +403,20 @@ void ShareServer::handleUpload(const httplib::Request& req, httplib::Response& r
         res.set_header("Cache-Control", "no-store");
     } catch (const StoreError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
-        refuse(res, 500, "The server could not store the recording");
+        const StoreRefusal refusal = storeRefusal(e);
+        refuse(res, refusal.status, refusal.why);
     }
 }
 
 void ShareServer::handleShare(const httplib::Request& req, httplib::Response& res) {
     std::optional<Recording> rec;
-    if (req.get_param_value_count("audio") == 1)
-        rec = _store.find(req.get_param_value("audio"));
+    try {
+        if (req.get_param_value_count("audio") == 1)
+            rec = _store.find(req.get_param_value("audio"));
+    } catch (const StoreUnavailableError& e) {
+        std::fprintf(stderr, "tackshare: %s\n", e.what());
+        return refuse(res, 503, STORE_AWAY);
+    }
     if (!rec) {
         res.status = 404;
         res.set_content(Pages::notFound(), "text/html; charset=utf-8");
@@ -399,7 +431,13 @@ void ShareServer::handleMedia(const httplib::Request& req, httplib::Response& re
         res.status = 404;
         res.set_content(Pages::notFound(), "text/html; charset=utf-8");
     };
-    std::optional<Recording> rec = _store.find(req.matches[1].str());
+    std::optional<Recording> rec;
+    try {
+        rec = _store.find(req.matches[1].str());
+    } catch (const StoreUnavailableError& e) {
+        std::fprintf(stderr, "tackshare: %s\n", e.what());
+        return refuse(res, 503, STORE_AWAY);
+    }
     if (!rec)
         return notFound();
     const std::string path = _store.mediaPath(*rec).string();
@@ -414,6 +452,8 @@ void ShareServer::handleMedia(const httplib::Request& req, httplib::Response& re
     const auto size = static_cast<std::uint64_t>(st.st_size);
     res.set_header("Accept-Ranges", "bytes");
     res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+    // Inline, so the player still plays it; the name is the one a browser gives the file when it is saved.
+    res.set_header("Content-Disposition", Pages::contentDisposition(rec->title));
 
     const ByteRange range = ByteRange::parse(req.get_header_value("Range"), size);
     if (range.kind == ByteRange::Kind::Unsatisfiable) {

@@ -2,11 +2,13 @@
 #include "server/RecordingStore.h"
 #include "server/ServerConfig.h"
 #include "server/ShareServer.h"
+#include "server/StoreMaintenance.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <pthread.h>
 #include <thread>
 
@@ -19,6 +21,16 @@ int main(int argc, char** argv) {
         std::fputs(message.c_str(), helpAsked ? stdout : stderr);
         return helpAsked ? 0 : 2;
     }
+    switch (config->command) {
+    case server::ServerConfig::Command::Check:
+        return server::StoreMaintenance::check(*config, std::cout);
+    case server::ServerConfig::Command::Repair:
+        return server::StoreMaintenance::repair(*config, std::cout);
+    case server::ServerConfig::Command::Reconcile:
+        return server::StoreMaintenance::reconcile(*config, std::cout);
+    case server::ServerConfig::Command::Serve:
+        break;
+    }
 
     // SIGTERM and SIGINT are taken by one thread with sigwait, so the stop runs as ordinary code; every
     // thread started from here on inherits the mask. A peer that hangs up must not kill the server.
@@ -30,7 +42,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        server::RecordingStore store(config->dataDir);
+        server::RecordingStore store(*config);
+        std::printf("tackshare: records in the %s, files in the %s\n", store.records().describe().c_str(),
+                    store.media().describe().c_str());
         server::ShareServer http(*config, store);
         const int port = http.bind();
         const bool v6 = config->host.find(':') != std::string::npos;

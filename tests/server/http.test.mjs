@@ -31,7 +31,7 @@ after(async () => {
 function storedFiles() {
   return {
     media: readdirSync(path.join(server.dataDir, 'media')),
-    tmp: readdirSync(path.join(server.dataDir, 'tmp')),
+    tmp: readdirSync(path.join(server.dataDir, 'tmp', 'main')),
   };
 }
 

@@ -22,11 +22,16 @@ export function tempDir(prefix) {
   return mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-/** Starts tackshare on 127.0.0.1, port 0; resolves once it prints the port it listens on. */
-export async function startServer(extraArgs = []) {
-  const dataDir = tempDir('tackshare-data-');
-  const proc = spawn(required('TACKSHARE_BIN'), ['--host', '127.0.0.1', '--port', '0', '--data', dataDir, ...extraArgs],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
+/**
+ * Starts tackshare on 127.0.0.1, port 0 (or `port`), with a fresh data folder (or `dataDir`, kept on stop);
+ * resolves once it prints the port it listens on. `command` runs the server under another program
+ * (`['unshare', ...]`), `env` adds to its environment.
+ */
+export async function startServer(extraArgs = [], { dataDir: given, port: wanted = 0, command = [], env = {} } = {}) {
+  const dataDir = given ?? tempDir('tackshare-data-');
+  const argv = [...command, required('TACKSHARE_BIN'), '--host', '127.0.0.1', '--port', String(wanted),
+    '--data', dataDir, ...extraArgs];
+  const proc = spawn(argv[0], argv.slice(1), { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   let log = '';
   proc.stdout.on('data', (d) => { log += d; });
   proc.stderr.on('data', (d) => { log += d; });
@@ -44,15 +49,30 @@ export async function startServer(extraArgs = []) {
     port,
     url: `http://127.0.0.1:${port}`,
     dataDir,
+    pid: proc.pid,
     log: () => log,
     /** Stops the server with SIGTERM; resolves with its exit code. */
     async stop() {
       proc.kill('SIGTERM');
       const { code } = await exited;
-      rmSync(dataDir, { recursive: true, force: true });
+      if (given === undefined) rmSync(dataDir, { recursive: true, force: true });
       return code;
     },
+    /** Kills the server with SIGKILL; resolves once it is gone. */
+    async kill() {
+      proc.kill('SIGKILL');
+      await exited;
+    },
   };
+}
+
+/** Runs tackshare with `args` to its end; resolves with its exit code and everything it printed. */
+export function runTackshare(args) {
+  return new Promise((resolve) => {
+    execFile(required('TACKSHARE_BIN'), args, { timeout: 30000 }, (error, stdout, stderr) => {
+      resolve({ code: error ? (error.code ?? 1) : 0, output: stdout + stderr });
+    });
+  });
 }
 
 /** Makes a real MP3 of `seconds` seconds; returns its path. */

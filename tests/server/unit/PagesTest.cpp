@@ -20,11 +20,42 @@ TEST(PagesTest, EscapesTheTitleEverywhereItAppears) {
     EXPECT_NE(html.find("download=\"_script_alert__x____script_ _ _friends_.mp3\""), std::string::npos);
 }
 
-TEST(PagesTest, NamesDownloadsAfterTheTitle) {
-    EXPECT_EQ(Pages::downloadName("Evening tune"), "Evening tune.mp3");
-    EXPECT_EQ(Pages::downloadName("../../etc/passwd"), "______etc_passwd.mp3");
-    EXPECT_EQ(Pages::downloadName("   "), "TackPiano recording.mp3");
-    EXPECT_EQ(Pages::downloadName(""), "TackPiano recording.mp3");
+TEST(PagesTest, NamesDownloadsAfterTheTitleInItsOwnLetters) {
+    struct Case {
+        const char* title;
+        const char* name;  ///< the full name
+        const char* ascii; ///< its ASCII fallback
+    };
+    const Case cases[] = {
+        {"Evening tune", "Evening tune.mp3", "Evening tune.mp3"},
+        {"../../etc/passwd", "______etc_passwd.mp3", "______etc_passwd.mp3"},
+        {"   ", "TackPiano recording.mp3", "TackPiano recording.mp3"},
+        {"", "TackPiano recording.mp3", "TackPiano recording.mp3"},
+        {"Préparé", "Préparé.mp3", "Pr_par_.mp3"},
+        {"Ноктюрн ♪ 🎹", "Ноктюрн ♪ 🎹.mp3", "_______ _ _.mp3"},
+        // A right-to-left override would show this as "tune3pm.exe"-like text; invisible marks go too.
+        {"tune\u202Eexe.mp3", "tune_exe_mp3.mp3", "tune_exe_mp3.mp3"},
+        {"a\u200Bb", "a_b.mp3", "a_b.mp3"},
+        {"bad \xC3 byte", "bad _ byte.mp3", "bad _ byte.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(Pages::downloadName(c.title), c.name);
+        EXPECT_EQ(Pages::asciiDownloadName(c.title), c.ascii);
+    }
+    // 80 characters, not 80 bytes.
+    std::string longTitle;
+    for (int i = 0; i < 100; ++i)
+        longTitle += "é";
+    std::string expected;
+    for (int i = 0; i < 80; ++i)
+        expected += "é";
+    EXPECT_EQ(Pages::downloadName(longTitle), expected + ".mp3");
+}
+
+TEST(PagesTest, TheFileIsSentInlineWithBothNames) {
+    EXPECT_EQ(Pages::contentDisposition("Café \"no\"; x"),
+              "inline; filename=\"Caf_ _no__ x.mp3\"; filename*=UTF-8''Caf%C3%A9%20_no__%20x.mp3");
 }
 
 TEST(PagesTest, TitlesMustBeShortPrintableUtf8) {
