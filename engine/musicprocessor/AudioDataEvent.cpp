@@ -1,13 +1,13 @@
 #include "engine/musicprocessor/AudioDataEvent.h"
 
-#include <bit>
+#include "engine/util/FloatBits.h"
 
 namespace engine {
 
 namespace {
 
 void appendLittleEndian(std::vector<std::byte>& bytes, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto bits = floatToBits(value);
     for (int shift = 0; shift < 32; shift += 8) {
         bytes.push_back(static_cast<std::byte>((bits >> shift) & 0xFFu));
     }
@@ -26,7 +26,7 @@ float AudioDataEvent::getValue(std::size_t frame, std::uint32_t channel) const {
     for (int byte = 3; byte >= 0; --byte) {
         bits = (bits << 8) | std::to_integer<std::uint32_t>(data.at(offset + static_cast<std::size_t>(byte)));
     }
-    return std::bit_cast<float>(bits);
+    return floatFromBits(bits);
 }
 
 } // namespace engine

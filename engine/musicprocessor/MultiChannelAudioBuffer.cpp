@@ -1,9 +1,10 @@
 #include "engine/musicprocessor/MultiChannelAudioBuffer.h"
 
 #include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/util/FloatBits.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 
 namespace engine {
 
@@ -153,7 +154,7 @@ void MultiChannelAudioBuffer::clipAndWriteToAudioDataEvent(AudioDataEvent& reque
     request.data.resize(offset + std::size_t{frames} * AudioDataEvent::BYTES_PER_FRAME);
     std::byte* out = request.data.data() + offset;
     auto put = [&out](double value) {
-        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+        const auto bits = floatToBits(static_cast<float>(value));
         out[0] = static_cast<std::byte>(bits & 0xFFu);
         out[1] = static_cast<std::byte>((bits >> 8) & 0xFFu);
         out[2] = static_cast<std::byte>((bits >> 16) & 0xFFu);

@@ -1,7 +1,7 @@
 #include "engine/musicprocessor/MusicEvent.h"
 
 #include "engine/musicprocessor/MusicEventPool.h"
-#include "engine/musicprocessor/NumberText.h"
+#include "engine/util/NumberText.h"
 
 namespace engine {
 
@@ -48,7 +48,8 @@ void MusicEvent::operator delete(void* block, std::size_t size) noexcept {
 }
 
 std::string MusicEvent::toString() const {
-    return "event:(" + formatShortestNumber(time) + "," + std::to_string(int0) + ")";
+    return "event:(" + formatReal(time, RealTextForm::ShortestUnsignedZero) + "," + std::to_string(int0) +
+           ")";
 }
 
 } // namespace engine

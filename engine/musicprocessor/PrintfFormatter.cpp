@@ -1,6 +1,6 @@
 #include "engine/musicprocessor/PrintfFormatter.h"
 
-#include "engine/musicprocessor/NumberText.h"
+#include "engine/util/NumberText.h"
 
 #include <cstdio>
 
@@ -160,7 +160,7 @@ std::string PrintfFormatter::toText(const FormatArgument& argument) {
         return std::to_string(*integer);
     }
     if (const auto* real = std::get_if<double>(&argument)) {
-        return formatShortestNumber(*real);
+        return formatReal(*real, RealTextForm::ShortestUnsignedZero);
     }
     return std::get<std::string>(argument);
 }

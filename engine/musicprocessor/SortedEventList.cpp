@@ -1,7 +1,7 @@
 #include "engine/musicprocessor/SortedEventList.h"
 
-#include "engine/musicprocessor/NumberText.h"
 #include "engine/musicprocessor/SortedEventListError.h"
+#include "engine/util/NumberText.h"
 
 #include <utility>
 
@@ -118,7 +118,7 @@ std::string SortedEventList::toString() const {
         if (event != _head) {
             text += ", ";
         }
-        text += formatShortestNumber(event->time);
+        text += formatReal(event->time, RealTextForm::ShortestUnsignedZero);
     }
     return text;
 }

@@ -1,7 +1,6 @@
 #include "engine/musicprocessor/MusicEvent.h"
 #include "engine/musicprocessor/MusicEventTypes.h"
 #include "engine/musicprocessor/MusicProcessorError.h"
-#include "engine/musicprocessor/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -71,33 +70,6 @@ TEST(MusicEventTest, ToStringWritesTimeAndIndexShortest) {
     EXPECT_EQ(MusicEventTypes::makeNoteOn(0.25, 3, 1, 0)->toString(), "event:(0.25,3)");
     EXPECT_EQ(MusicEventTypes::makeNoteOn(2, 0, 1, 0)->toString(), "event:(2,0)");
     EXPECT_EQ(MusicEvent(0.1).toString(), "event:(0.1,0)");
-}
-
-TEST(MusicEventTest, ShortestNumberForms) {
-    struct Case {
-        double value;
-        const char* text;
-    };
-    const std::vector<Case> cases = {
-        {0, "0"},
-        {-0.0, "0"},
-        {3, "3"},
-        {-2.5, "-2.5"},
-        {0.1, "0.1"},
-        {1.0 / 3, "0.3333333333333333"},
-        {100000, "100000"},
-        {176400, "176400"},
-        {1e20, "100000000000000000000"},
-        {1e21, "1e+21"},
-        {1e-7, "0.0000001"},
-        {1.5e-8, "1.5e-08"},
-        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
-        {std::numeric_limits<double>::infinity(), "Infinity"},
-        {-std::numeric_limits<double>::infinity(), "-Infinity"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatShortestNumber(c.value), c.text) << c.text;
-    }
 }
 
 TEST(MusicEventTypesTest, FactoriesFillTheirFields) {

@@ -1,6 +1,6 @@
 #include "engine/musicprocessor/parameters/IntegerMatrixParameterProperties.h"
 
-#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
+#include "engine/util/NumberText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -62,8 +62,7 @@ IntegerMatrix IntegerMatrixParameterProperties::convertFromString(const std::str
     for (uint32_t row = 0; row < _nRows; ++row) {
         for (uint32_t column = 0; column < _nColumns; ++column) {
             const size_t comma = rest.find(',');
-            const std::optional<int32_t> value =
-                IntegerParameterProperties::readInteger(rest.substr(0, comma));
+            const std::optional<int32_t> value = readLeadingInt32(rest.substr(0, comma));
             if (!value || *value < getMinimumValue() || *value > getMaximumValue()) {
                 throw failure;
             }

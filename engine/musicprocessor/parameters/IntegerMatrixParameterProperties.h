@@ -43,7 +43,7 @@ public:
     /// Every cell, row by row, in decimal, joined with "," and no spaces.
     std::string convertToString(const IntegerMatrix& values) const;
     /// Splits the text at every ","; there must be rows x columns pieces, each an integer text (as read by
-    /// IntegerParameterProperties::readInteger) within the range. The result has the record's shape, filled
+    /// readLeadingInt32) within the range. The result has the record's shape, filled
     /// row by row. Otherwise raises MusicProcessorError "IntegermatrixParameterProperties.convertFromString
     /// failed".
     IntegerMatrix convertFromString(const std::string& text) const;

@@ -2,9 +2,6 @@
 
 #include "engine/musicprocessor/parameters/RangedParameterProperties.h"
 
-#include <optional>
-#include <string_view>
-
 namespace engine {
 
 /// The record of an IntegerParameter: a range of signed 32-bit integers (0 to 1 unless given), default and
@@ -31,15 +28,10 @@ public:
 
     /// Plain decimal, "-" for negative values.
     std::string convertToString(int32_t value) const;
-    /// Reads an integer text (see readInteger) that lies within the range; otherwise raises
-    /// MusicProcessorError "IntegerParameterProperties.convertFromString failed".
+    /// Reads the integer at the start of the text (readLeadingInt32: decimal or "0x" hexadecimal, wrapped
+    /// into 32 bits) when it lies within the range; otherwise raises MusicProcessorError
+    /// "IntegerParameterProperties.convertFromString failed".
     int32_t convertFromString(const std::string& text) const;
-
-    /// The integer reading shared with the matrix record: leading white space is skipped, an optional sign
-    /// follows, then hexadecimal digits after "0x" or "0X", otherwise decimal digits; reading stops at the
-    /// first character that is no digit of that base. The number is taken modulo 2^32 into the signed
-    /// 32-bit range. Nothing when no digit was read (also for "0x" without a hexadecimal digit).
-    static std::optional<int32_t> readInteger(std::string_view text);
 };
 
 } // namespace engine
