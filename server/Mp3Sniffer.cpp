@@ -1,5 +1,7 @@
 #include "server/Mp3Sniffer.h"
 
+#include <algorithm>
+
 namespace server {
 
 namespace {
@@ -55,19 +57,81 @@ std::optional<MpegFrameHeader> Mp3Sniffer::parseFrameHeader(std::string_view byt
     return h;
 }
 
+namespace {
+
+/// Reads the file forwards through a window, so that walking thousands of frames costs a few large reads.
+class WindowReader {
+public:
+    WindowReader(const Mp3Sniffer::ByteReader& read) : _read(read) {}
+
+    /// Up to `length` bytes at `offset` (fewer at the end of the file); valid until the next call.
+    std::string_view at(std::uint64_t offset, std::size_t length) {
+        if (offset < _start || offset + length > _start + _window.size()) {
+            _start = offset;
+            _window = _read(offset, std::max(length, WINDOW));
+        }
+        const std::size_t from = static_cast<std::size_t>(offset - _start);
+        return std::string_view(_window).substr(std::min(from, _window.size()), length);
+    }
+
+private:
+    static constexpr std::size_t WINDOW = 256 * 1024;
+    const Mp3Sniffer::ByteReader& _read;
+    std::uint64_t _start = 0;
+    std::string _window;
+};
+
+std::uint32_t littleEndian32(std::string_view b, std::size_t at) {
+    return static_cast<std::uint32_t>(byteAt(b, at)) | static_cast<std::uint32_t>(byteAt(b, at + 1)) << 8 |
+           static_cast<std::uint32_t>(byteAt(b, at + 2)) << 16 |
+           static_cast<std::uint32_t>(byteAt(b, at + 3)) << 24;
+}
+
+/// Where the audio ends: before an ID3v1 tag (the last 128 bytes, "TAG") and an APEv2 tag (a 32-byte
+/// footer "APETAGEX" holding the tag's size, with an optional header of 32 more), in either order.
+std::optional<std::uint64_t> audioEnd(std::uint64_t fileSize, WindowReader& reader) {
+    std::uint64_t end = fileSize;
+    bool id3v1 = false, ape = false;
+    for (int round = 0; round < 2; ++round) {
+        if (!id3v1 && end >= 128 && reader.at(end - 128, 3) == "TAG") {
+            end -= 128;
+            id3v1 = true;
+            continue;
+        }
+        if (!ape && end >= 32) {
+            const std::string_view footer = reader.at(end - 32, 32);
+            if (footer.size() == 32 && footer.substr(0, 8) == "APETAGEX") {
+                const std::uint64_t size = littleEndian32(footer, 12); // items and footer
+                const bool hasHeader = (littleEndian32(footer, 20) & 0x80000000u) != 0;
+                const std::uint64_t whole = size + (hasHeader ? 32 : 0);
+                if (size < 32 || whole > end)
+                    return std::nullopt;
+                end -= whole;
+                ape = true;
+                continue;
+            }
+        }
+        break;
+    }
+    return end;
+}
+
+} // namespace
+
 bool Mp3Sniffer::looksLikeMp3(std::uint64_t fileSize, const ByteReader& read) {
     if (fileSize < 4)
         return false;
+    WindowReader reader(read);
     std::uint64_t offset = 0;
-    const std::string head = read(0, 10);
-    if (head.size() >= 3 && head.compare(0, 3, "ID3") == 0) {
+    const std::string_view head = reader.at(0, 10);
+    if (head.size() >= 3 && head.substr(0, 3) == "ID3") {
         if (head.size() < 10)
             return false;
         const std::uint8_t major = byteAt(head, 3), minor = byteAt(head, 4), flags = byteAt(head, 5);
         if (major < 2 || major > 4 || minor == 0xFF)
             return false;
         std::uint64_t size = 0;
-        for (int i = 6; i < 10; ++i) {
+        for (std::size_t i = 6; i < 10; ++i) {
             if (byteAt(head, i) & 0x80)
                 return false; // the size is "syncsafe": 7 bits a byte
             size = (size << 7) | byteAt(head, i);
@@ -75,29 +139,28 @@ bool Mp3Sniffer::looksLikeMp3(std::uint64_t fileSize, const ByteReader& read) {
         offset = 10 + size + ((major == 4 && (flags & 0x10)) ? 10 : 0);
         if (offset + 4 > fileSize)
             return false; // a tag and no audio
+        // After the tag the first frame may sit behind some zero padding.
+        const std::uint64_t limit = std::min<std::uint64_t>(fileSize, offset + FIRST_FRAME_WINDOW);
+        while (offset < limit && reader.at(offset, 1) == std::string_view("\0", 1))
+            ++offset;
     }
-
-    const std::string window = read(offset, FIRST_FRAME_WINDOW);
-    std::size_t at = 0;
-    if (offset > 0) {
-        while (at < window.size() && window[at] == '\0')
-            ++at;
-    }
-    auto first = parseFrameHeader(std::string_view(window).substr(at));
-    if (!first)
+    const auto end = audioEnd(fileSize, reader);
+    if (!end || *end <= offset)
         return false;
 
-    const std::uint64_t next = offset + at + first->frameBytes;
-    if (next == fileSize)
-        return true; // a single frame
-    if (next > fileSize)
-        return false; // the first frame is cut short
-    const std::string after = read(next, 4);
-    if (after.size() >= 3 && after.compare(0, 3, "TAG") == 0 && fileSize - next == 128)
-        return true;
-    auto second = parseFrameHeader(after);
-    return second && second->version == first->version && second->layer == first->layer &&
-           second->sampleRate == first->sampleRate;
+    // Every byte up to the tags at the end must belong to a frame like the first: same version, layer and
+    // sample rate (the bitrate may change from frame to frame), each whole.
+    const auto first = parseFrameHeader(reader.at(offset, 4));
+    if (!first)
+        return false;
+    while (offset < *end) {
+        const auto frame = parseFrameHeader(reader.at(offset, 4));
+        if (!frame || frame->version != first->version || frame->layer != first->layer ||
+            frame->sampleRate != first->sampleRate)
+            return false;
+        offset += frame->frameBytes;
+    }
+    return offset == *end;
 }
 
 } // namespace server

@@ -25,9 +25,10 @@ public:
     /// Reads up to `length` bytes at `offset` of the file; fewer at its end.
     using ByteReader = std::function<std::string(std::uint64_t offset, std::size_t length)>;
 
-    /// True when the file starts with an ID3v2 tag followed by an MPEG audio frame, or with an MPEG audio
-    /// frame; the first frame must have a valid header and be followed by a second matching frame, an
-    /// ID3v1 tag or the end of the file.
+    /// True when the file is MPEG audio to its end: an optional ID3v2 tag (and zero padding) at the start,
+    /// then whole frames with valid headers of one version, layer and sample rate, up to an optional
+    /// APEv2 and ID3v1 tag at the end. Anything else anywhere (another file appended, random bytes, a frame
+    /// cut short) makes it false.
     static bool looksLikeMp3(std::uint64_t fileSize, const ByteReader& read);
 
     /// The header at the start of `bytes`, if it is a valid one (free-format frames are not accepted).

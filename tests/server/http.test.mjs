@@ -116,6 +116,11 @@ test('bad uploads are refused with an error and leave no file behind', async () 
   const cases = [
     ['no file part', () => curl(['--form-string', 'title=alone', server.url + UPLOAD_PATH]), 400],
     ['a file that is not MP3, sent as audio/mpeg', () => upload('fake', notMp3), 415],
+    ['a real MP3 with a program appended', () => {
+      const tail = path.join(work, 'tail.mp3');
+      writeFileSync(tail, Buffer.concat([mp3Bytes, Buffer.from('\x7fELF\x02\x01\x01\x00', 'latin1'), Buffer.alloc(4000, 7)]));
+      return upload('tail', tail);
+    }, 415],
     ['an empty file', () => {
       writeFileSync(path.join(work, 'empty.mp3'), '');
       return upload('empty', path.join(work, 'empty.mp3'));

@@ -30,6 +30,36 @@ std::string id3(std::size_t tagBytes) {
     return out + std::string(tagBytes, 'T');
 }
 
+std::string id3v1() {
+    return "TAG" + std::string(125, ' ');
+}
+
+/// An APEv2 tag: an optional 32-byte header, one item, and the footer whose size counts items and footer.
+std::string ape(bool withHeader) {
+    const std::string item = "\x05\x00\x00\x00\x00\x00\x00\x00Title\0Tune1"s;
+    auto block = [&](bool isHeader) {
+        std::string b = "APETAGEX\xD0\x07\x00\x00"s;
+        const std::uint32_t size = static_cast<std::uint32_t>(item.size() + 32);
+        for (int i = 0; i < 4; ++i)
+            b += static_cast<char>((size >> (8 * i)) & 0xFF);
+        b += "\x01\x00\x00\x00"s; // one item
+        b += std::string("\x00\x00\x00", 3) + (withHeader ? (isHeader ? "\xA0"s : "\x80"s) : "\x00"s);
+        return b + std::string(8, '\0');
+    };
+    return (withHeader ? block(true) : "") + item + block(false);
+}
+
+/// A stand-in for a random tail: bytes from a fixed generator.
+std::string noise(std::size_t n) {
+    std::string out(n, '\0');
+    std::uint32_t x = 12345;
+    for (auto& c : out) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
 bool sniff(const std::string& bytes) {
     return Mp3Sniffer::looksLikeMp3(bytes.size(), [&](std::uint64_t offset, std::size_t length) {
         return offset >= bytes.size() ? std::string() : bytes.substr(offset, length);
@@ -85,6 +115,29 @@ TEST(Mp3SnifferTest, AcceptsMp3AndRefusesWhatOnlyLooksLikeIt) {
         {"sync then junk", MPEG1_L3 + std::string(413, '\0') + "junkjunk", false},
         {"first frame cut short", MPEG1_L3 + std::string(100, '\0'), false},
         {"second frame differs", MPEG1_L3 + std::string(413, '\0') + frames(MPEG2_L3, 208, 2), false},
+        {"bitrate changes between frames", frames(MPEG1_L3, 417, 2) + frames("\xFF\xFB\xA0\x00"s, 522, 2),
+         true},
+        {"frames, APE tag", frames(MPEG1_L3, 417, 3) + ape(false), true},
+        {"frames, APE tag with header, ID3v1 tag", frames(MPEG1_L3, 417, 3) + ape(true) + id3v1(), true},
+        {"two frames then an ELF program",
+         two +
+             "\x7F"
+             "ELF\x02\x01\x01"s +
+             noise(5000),
+         false},
+        {"two frames then a zip", two + "PK\x03\x04"s + noise(3000), false},
+        {"two frames then random bytes", two + noise(1 << 20), false},
+        {"frames, random bytes, ID3v1 tag", frames(MPEG1_L3, 417, 50) + noise(2000) + id3v1(), false},
+        {"a frame in the middle goes wrong", two + "\xFF\xFB\xF0\x00"s + std::string(413, '\0') + two, false},
+        {"last frame cut short", two + MPEG1_L3 + std::string(200, '\0'), false},
+        {"ID3v1 tag, then more", two + id3v1() + two, false},
+        {"APE footer claiming more than the file",
+         two +
+             [] {
+                 std::string tag = ape(false);
+                 return tag.replace(tag.size() - 20, 4, "\xFF\xFF\x00\x00"s); // the footer's size field
+             }(),
+         false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sniff(c.bytes), c.mp3) << c.what;
