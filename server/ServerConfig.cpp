@@ -23,7 +23,22 @@ std::string ServerConfig::usage() {
            "  --max-title-chars N    longest title accepted (default 255)\n"
            "  --read-timeout S       seconds a client may stay silent mid-request (default 15)\n"
            "  --upload-timeout S     seconds one upload may take in all (default 600)\n"
-           "  --threads N            request threads (default: 4 per core, at least 64)\n"
+           "  --threads N            threads serving connections (default: one per core)\n"
+           "  --grace-period S       seconds a stop waits for requests in progress (default 10)\n"
+           "  --log FILE             request log file, reopened on SIGHUP (default: standard output)\n"
+           "  --trusted-proxy ADDR   a proxy (address or network, e.g. 10.0.0.0/8) whose X-Forwarded-For\n"
+           "                         is believed; may be given several times\n"
+           "  --max-connections N    open connections in all (default 10000)\n"
+           "  --max-connections-per-address N\n"
+           "                         open connections of one client address (default 64)\n"
+           "  --requests-per-second N\n"
+           "                         sustained requests of one client address, bursts of 4 times as many\n"
+           "                         (default 50; 0: no limit)\n"
+           "  --uploads-per-minute N sustained uploads of one client address, bursts of up to 10\n"
+           "                         (default 30; 0: no limit)\n"
+           "  --uploads-per-address N\n"
+           "                         uploads of one client address in progress at once (default 4)\n"
+           "  --play-dir DIR         the web instrument's built files, served at /play/\n"
            "  --database KIND        sqlite (default: DIR/tackshare.sqlite3) or postgres\n"
            "  --postgres CONNINFO    the PostgreSQL connection string, e.g. \"host=db dbname=tackshare\";\n"
            "                         the password goes in PGPASSWORD or ~/.pgpass, never here\n"
@@ -68,10 +83,29 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::s
                                                  : Command::Reconcile;
             continue;
         }
-        static const char* const KNOWN[] = {
-            "--data",         "--host",           "--port",     "--max-upload-mb", "--max-title-chars",
-            "--read-timeout", "--upload-timeout", "--threads",  "--database",      "--postgres",
-            "--pool",         "--storage",        "--instance", "--min-free-mb"};
+        static const char* const KNOWN[] = {"--data",
+                                            "--host",
+                                            "--port",
+                                            "--max-upload-mb",
+                                            "--max-title-chars",
+                                            "--read-timeout",
+                                            "--upload-timeout",
+                                            "--threads",
+                                            "--database",
+                                            "--postgres",
+                                            "--pool",
+                                            "--storage",
+                                            "--instance",
+                                            "--min-free-mb",
+                                            "--grace-period",
+                                            "--log",
+                                            "--trusted-proxy",
+                                            "--max-connections",
+                                            "--max-connections-per-address",
+                                            "--requests-per-second",
+                                            "--uploads-per-minute",
+                                            "--uploads-per-address",
+                                            "--play-dir"};
         bool known = false;
         for (const char* k : KNOWN)
             known = known || key == k;
@@ -144,6 +178,42 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const std::vector<std::s
             if (!toNumber(value, 0, 1L << 30, n))
                 return bad("a whole number of MiB, 0 or more");
             config.minFreeBytes = static_cast<std::uint64_t>(n) << 20;
+        } else if (key == "--grace-period") {
+            if (!toNumber(value, 0, 3600, n))
+                return bad("seconds from 0 to 3600");
+            config.gracePeriod = std::chrono::seconds(n);
+        } else if (key == "--log") {
+            if (value.empty())
+                return bad("a file");
+            config.logFile = value;
+        } else if (key == "--trusted-proxy") {
+            if (value.empty())
+                return bad("an address or a network");
+            config.trustedProxies.push_back(value);
+        } else if (key == "--max-connections") {
+            if (!toNumber(value, 1, 1000000, n))
+                return bad("a number from 1 to 1000000");
+            config.maxConnections = static_cast<std::size_t>(n);
+        } else if (key == "--max-connections-per-address") {
+            if (!toNumber(value, 1, 1000000, n))
+                return bad("a number from 1 to 1000000");
+            config.maxConnectionsPerAddress = static_cast<std::size_t>(n);
+        } else if (key == "--requests-per-second") {
+            if (!toNumber(value, 0, 10000000, n))
+                return bad("a number from 0 to 10000000");
+            config.requestsPerSecond = static_cast<double>(n);
+        } else if (key == "--uploads-per-minute") {
+            if (!toNumber(value, 0, 1000000, n))
+                return bad("a number from 0 to 1000000");
+            config.uploadsPerMinute = static_cast<double>(n);
+        } else if (key == "--uploads-per-address") {
+            if (!toNumber(value, 1, 100000, n))
+                return bad("a number from 1 to 100000");
+            config.uploadsPerAddress = static_cast<std::size_t>(n);
+        } else if (key == "--play-dir") {
+            if (value.empty())
+                return bad("a folder");
+            config.playDir = value;
         }
     }
     if (!haveData) {

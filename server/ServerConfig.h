@@ -21,7 +21,17 @@ struct ServerConfig {
     std::size_t maxTitleChars = 255;
     std::chrono::seconds readTimeout{15};    ///< how long a client may send nothing before it is dropped
     std::chrono::seconds uploadTimeout{600}; ///< how long one upload may take in all
-    std::size_t threads = 0;                 ///< request threads; 0 picks from the number of cores
+    std::size_t threads = 0;                 ///< event-loop threads; 0: one per core
+    std::chrono::seconds gracePeriod{10};    ///< how long a stop waits for the requests in progress
+    std::filesystem::path logFile; ///< where the request log goes (reopened on SIGHUP); empty: stdout
+    /// Peers whose X-Forwarded-For names the client: addresses or networks such as "10.0.0.0/8".
+    std::vector<std::string> trustedProxies;
+    std::size_t maxConnections = 10000;        ///< open connections in all (capped by the file limit)
+    std::size_t maxConnectionsPerAddress = 64; ///< open connections of one client address
+    double requestsPerSecond = 50;             ///< sustained requests of one client address; 0: no limit
+    double uploadsPerMinute = 30;              ///< sustained uploads of one client address; 0: no limit
+    std::size_t uploadsPerAddress = 4;         ///< uploads of one client address in progress at once
+    std::filesystem::path playDir;             ///< the web instrument's built files, served at /play/
 
     /// What the program does: serve, or one of the store's maintenance commands, then exit.
     enum class Command { Serve, Check, Repair, Reconcile };

@@ -1,23 +1,22 @@
 #include "server/ShareServer.h"
 
+#include "server/AccessLog.h"
 #include "server/ByteRange.h"
 #include "server/HttpServer.h"
 #include "server/Mp3Sniffer.h"
 #include "server/MultipartParser.h"
 #include "server/Pages.h"
+#include "server/ServerMetrics.h"
 #include "server/StoredName.h"
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -28,55 +27,55 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The upload's Content-Type is kept under this name while the body is read, so that the HTTP library hands
-// over the raw body and the server's own streaming parser (with its limits) reads the form.
-constexpr const char* FORM_TYPE_HEADER = "X-Tackshare-Form-Type";
 // Room for the title, the part headers and the boundaries around the file.
 constexpr std::size_t FORM_OVERHEAD_BYTES = 64 * 1024;
 constexpr std::size_t OTHER_FIELDS_MAX_BYTES = 16 * 1024;
 // The body any other request may carry (none of them reads one).
 constexpr std::size_t OTHER_BODY_MAX_BYTES = 64 * 1024;
+// Workers for what may block: finishing uploads (sync, rename, database) and health checks.
+constexpr std::size_t BLOCKING_WORKERS = 8;
+// Files the process keeps for itself beside its connections: the database, the log, files being served.
+constexpr std::size_t RESERVED_FILES = 256;
 
-void refuse(httplib::Response& res, int status, const std::string& why) {
-    res.status = status;
-    res.set_content("Error: " + why + "\n", "text/plain; charset=utf-8");
+// The pages: inline style only (they carry their style sheet), the recording from this server.
+constexpr const char* PAGE_POLICY = "default-src 'none'; style-src 'unsafe-inline'; media-src 'self'; "
+                                    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+// The web instrument: its scripts, style sheets, pictures and notes from this server, the engine's
+// WebAssembly compiled from there ('wasm-unsafe-eval' allows exactly that and no eval of text), recordings
+// played from blobs it made itself, uploads and note loading back to this server; nothing inline.
+constexpr const char* PLAY_POLICY =
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; "
+    "font-src 'self'; media-src 'self' blob:; connect-src 'self'; worker-src 'self'; manifest-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+Response textAnswer(int status, const std::string& text) {
+    Response r;
+    r.status = status;
+    r.setContent(text, "text/plain; charset=utf-8");
+    return r;
 }
 
-constexpr int LISTEN_BACKLOG = 1024;
-
-/// The request's Content-Length, if it sent one that is a number.
-std::optional<std::uint64_t> contentLength(const httplib::Request& req) {
-    if (!req.has_header("Content-Length"))
-        return std::nullopt;
-    const std::string text = req.get_header_value("Content-Length");
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return UINT64_MAX;
-    return value;
+Response refusal(int status, const std::string& why) {
+    return textAnswer(status, "Error: " + why + "\n");
 }
 
-const char* statusText(int status) {
-    switch (status) {
-    case 400:
-        return "Bad request";
-    case 404:
-        return "Not found";
-    case 405:
-        return "Method not allowed";
-    case 408:
-        return "Request timed out";
-    case 413:
-        return "Request too large";
-    case 414:
-        return "Address too long";
-    case 416:
-        return "Range not satisfiable";
-    case 500:
-        return "Internal server error";
-    default:
-        return "Request refused";
-    }
+constexpr const char* STORE_AWAY = "The server cannot reach its recordings right now; try again shortly";
+
+/// The answer to a store that refused: no room is 507 (Insufficient Storage), records out of reach a 503 the
+/// client may retry, anything else a 500.
+Response storeRefusal(const StoreError& e) {
+    if (dynamic_cast<const StoreFullError*>(&e))
+        return refusal(507, "The server has no room for this recording");
+    if (dynamic_cast<const StoreUnavailableError*>(&e))
+        return refusal(503, "The server cannot store recordings right now; try again shortly");
+    return refusal(500, "The server could not store the recording");
+}
+
+Response notFoundPage() {
+    Response r;
+    r.status = 404;
+    r.setContent(Pages::notFound(), "text/html; charset=utf-8");
+    return r;
 }
 
 std::string clean(std::string_view text) {
@@ -97,41 +96,24 @@ std::string clean(std::string_view text) {
     return out;
 }
 
-constexpr const char* STORE_AWAY = "The server cannot reach its recordings right now; try again shortly";
-
-struct StoreRefusal {
-    int status;
-    const char* why;
-};
-
-/// The answer to a store that refused: no room is 507 (Insufficient Storage), records out of reach a 503 the
-/// client may retry, anything else a 500.
-StoreRefusal storeRefusal(const StoreError& e) {
-    if (dynamic_cast<const StoreFullError*>(&e))
-        return {507, "The server has no room for this recording"};
-    if (dynamic_cast<const StoreUnavailableError*>(&e))
-        return {503, "The server cannot store recordings right now; try again shortly"};
-    return {500, "The server could not store the recording"};
-}
-
-/// What one upload has gathered while its body streams in, and the first reason it was refused.
-struct Upload {
-    int status = 0;
-    std::string why;
-    std::optional<RecordingStore::PendingFile> file;
-    bool haveTitle = false;
-    std::string title;
-    enum class Part { None, File, Title, Other } part = Part::None;
-    std::size_t otherBytes = 0;
-
-    bool refuse(int s, std::string w) {
-        if (status == 0) {
-            status = s;
-            why = std::move(w);
-        }
-        return false;
+/// The connections the process can hold: the setting, kept under the file limit (raised to its hard
+/// limit first) less what the process needs for itself.
+std::size_t connectionLimit(std::size_t wanted) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return wanted;
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
     }
-};
+    if (files.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    const auto room =
+        files.rlim_cur > RESERVED_FILES * 2 ? files.rlim_cur - RESERVED_FILES : files.rlim_cur / 2;
+    return std::min<std::size_t>(wanted, static_cast<std::size_t>(room));
+}
 
 } // namespace
 
@@ -165,342 +147,467 @@ std::optional<std::string> ShareServer::titleProblem(std::string_view title, std
     return std::nullopt;
 }
 
+/// One upload while its form streams in: the file part goes to a pending file, the title is kept, and the
+/// first reason to refuse it is remembered; finish() checks and stores the recording.
+class ShareServer::Upload : public BodySink {
+public:
+    Upload(ShareServer& server, std::string boundary, std::uint64_t expectedBytes)
+        : _server(server), _expectedBytes(expectedBytes),
+          _parser(
+              std::move(boundary), [this](const MultipartPartHeader& part) { return beginPart(part); },
+              [this](std::string_view data) { return partData(data); },
+              [this] {
+                  _part = Part::None;
+                  return true;
+              }) {}
+
+    bool data(std::string_view piece) override {
+        _received += piece.size();
+        if (_received > _server._config.maxUploadBytes + FORM_OVERHEAD_BYTES)
+            return refuse(413, tooLarge());
+        if (!_parser.feed(piece)) {
+            if (!_parser.error().empty())
+                refuse(400, "The upload is not a well-formed form: " + _parser.error());
+            return false;
+        }
+        return true;
+    }
+
+    Response finish() override {
+        Response res = store();
+        ServerMetrics& metrics = _server._http->metrics();
+        if (res.status == 200) {
+            metrics.uploadsStored.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            metrics.uploadsRefused.fetch_add(1, std::memory_order_relaxed);
+        }
+        return res;
+    }
+
+private:
+    enum class Part { None, File, Title, Other };
+
+    std::string tooLarge() const {
+        return "The recording is larger than " + std::to_string(_server._config.maxUploadBytes >> 20) + " MB";
+    }
+
+    bool refuse(int status, std::string why) {
+        if (_status == 0) {
+            _status = status;
+            _why = std::move(why);
+        }
+        return false;
+    }
+
+    bool refuse(const StoreError& e) {
+        std::fprintf(stderr, "tackshare: %s\n", e.what());
+        if (_status == 0) {
+            Response r = storeRefusal(e);
+            _status = r.status;
+            _why = r.body.substr(7, r.body.size() - 8); // without "Error: " and the line end
+        }
+        return false;
+    }
+
+    bool beginPart(const MultipartPartHeader& part) {
+        if (part.filename) {
+            if (_file)
+                return refuse(400, "Send one file per upload");
+            try {
+                _file.emplace(_server._store.createPending(_expectedBytes));
+            } catch (const StoreError& e) {
+                return refuse(e);
+            }
+            _part = Part::File;
+        } else if (part.name == "title") {
+            if (_haveTitle)
+                return refuse(400, "Send one title per upload");
+            _haveTitle = true;
+            _part = Part::Title;
+        } else {
+            _part = Part::Other;
+        }
+        return true;
+    }
+
+    bool partData(std::string_view data) {
+        switch (_part) {
+        case Part::File:
+            if (_file->size() + data.size() > _server._config.maxUploadBytes)
+                return refuse(413, tooLarge());
+            if (!_file->write(data))
+                return refuse(500, "The server could not store the recording");
+            return true;
+        case Part::Title:
+            _title.append(data);
+            if (_title.size() > _server._config.maxTitleChars * 4)
+                return refuse(400, "The title is longer than " +
+                                       std::to_string(_server._config.maxTitleChars) + " characters");
+            return true;
+        case Part::Other:
+            _otherBytes += data.size();
+            if (_otherBytes > OTHER_FIELDS_MAX_BYTES)
+                return refuse(400, "The form has too much text");
+            return true;
+        case Part::None:
+            break;
+        }
+        return true;
+    }
+
+    Response store() {
+        if (_status != 0)
+            return refusal(_status, _why);
+        if (!_parser.finish())
+            return refusal(400, "The upload is not a well-formed form: " + _parser.error());
+        if (!_file)
+            return refusal(400, "The upload has no file");
+        if (!_haveTitle)
+            return refusal(400, "The upload has no title");
+        if (auto problem = titleProblem(_title, _server._config.maxTitleChars))
+            return refusal(400, *problem);
+        RecordingStore::PendingFile& file = *_file;
+        if (!Mp3Sniffer::looksLikeMp3(file.size(), [&](std::uint64_t offset, std::size_t length) {
+                return file.readAt(offset, length);
+            }))
+            return refusal(415, "The file is not an MP3 recording");
+        try {
+            Recording rec = _server._store.commit(file, _title);
+            _server._http->metrics().bytesStored.fetch_add(static_cast<std::uint64_t>(rec.sizeBytes),
+                                                           std::memory_order_relaxed);
+            // The app reads "OK" and takes the rest, trimmed, as the stored name.
+            Response res = textAnswer(200, "OK" + rec.name);
+            res.setHeader("Cache-Control", "no-store");
+            return res;
+        } catch (const StoreError& e) {
+            std::fprintf(stderr, "tackshare: %s\n", e.what());
+            return storeRefusal(e);
+        }
+    }
+
+    ShareServer& _server;
+    std::uint64_t _expectedBytes;
+    MultipartParser _parser;
+    std::size_t _received = 0;
+    int _status = 0;
+    std::string _why;
+    std::optional<RecordingStore::PendingFile> _file;
+    bool _haveTitle = false;
+    std::string _title;
+    Part _part = Part::None;
+    std::size_t _otherBytes = 0;
+};
+
 ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
-    : _config(std::move(config)), _store(store) {
+    : _config(std::move(config)), _store(store), _log(std::make_unique<AccessLog>(_config.logFile)) {
     HttpServer::Limits limits;
     limits.silence = _config.readTimeout;
     limits.headTime = _config.readTimeout;
-    // A little past the upload's own limit, so that a client still sending hears why it was stopped.
-    limits.bodyTime = _config.uploadTimeout + std::chrono::seconds(2);
+    limits.bodyTime = _config.uploadTimeout;
     limits.bodyBytes = OTHER_BODY_MAX_BYTES;
-    _http = std::make_unique<HttpServer>(limits);
-    if (_config.threads == 0)
-        _config.threads = std::max<std::size_t>(64, 4 * std::max(1u, std::thread::hardware_concurrency()));
-    const std::size_t threads = _config.threads;
-    _http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-
-    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, with which a second server on the
-    // same port starts and takes half the connections instead of being refused.
-    _http->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    _http->set_payload_max_length(_config.maxUploadBytes + FORM_OVERHEAD_BYTES);
-    _http->set_default_headers({
+    limits.maxConnections = connectionLimit(_config.maxConnections);
+    limits.maxConnectionsPerAddress = _config.maxConnectionsPerAddress;
+    limits.requestsPerSecond = _config.requestsPerSecond;
+    limits.requestBurst = std::max(10.0, 4 * _config.requestsPerSecond);
+    limits.uploadsPerMinute = _config.uploadsPerMinute;
+    limits.uploadBurst = std::clamp(_config.uploadsPerMinute, 1.0, 10.0);
+    limits.uploadsPerAddress = _config.uploadsPerAddress;
+    limits.gracePeriod = _config.gracePeriod;
+    const std::size_t threads =
+        _config.threads != 0 ? _config.threads : std::max(1u, std::thread::hardware_concurrency());
+    _http = std::make_unique<HttpServer>(limits, threads, BLOCKING_WORKERS);
+    _http->setTrustedProxies(_config.trustedProxies);
+    _http->setDefaultHeaders({
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
         {"X-Frame-Options", "DENY"},
-        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; media-src 'self'; "
-                                    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+        {"Content-Security-Policy", PAGE_POLICY},
     });
+    _http->setErrorPage([](int status, std::string_view why) {
+        if (status == 404)
+            return notFoundPage();
+        return refusal(status, std::string(why));
+    });
+    _http->setLogger([this](const Request& req, const Response& res, std::chrono::nanoseconds took,
+                            std::uint64_t bytes) { log(req, res, took, bytes); });
 
+    _http->get("/", [](const Request&) {
+        Response r;
+        r.setContent(Pages::landing(), "text/html; charset=utf-8");
+        return r;
+    });
     const std::size_t bodyLimit = _config.maxUploadBytes + FORM_OVERHEAD_BYTES;
-    _http->set_expect_100_continue_handler([bodyLimit](const httplib::Request& req, httplib::Response& res) {
-        if (auto length = contentLength(req); length && *length > bodyLimit) {
-            res.status = 413;
-            return 413;
-        }
-        return 100;
+    _http->post(std::string(UPLOAD_PATH), bodyLimit,
+                [this, bodyLimit](const Request& req) -> std::variant<Response, std::unique_ptr<BodySink>> {
+                    const auto encoding = req.header("Content-Encoding");
+                    if (!encoding.empty() && encoding != "identity")
+                        return refusal(415, "Compressed uploads are not accepted");
+                    auto boundary = MultipartParser::boundaryFromContentType(req.header("Content-Type"));
+                    if (!boundary)
+                        return refusal(400, "Send the recording as a multipart/form-data form");
+                    if (req.contentLength && *req.contentLength > bodyLimit)
+                        return refusal(413, "The recording is larger than " +
+                                                std::to_string(_config.maxUploadBytes >> 20) + " MB");
+                    return std::make_unique<Upload>(*this, std::move(*boundary),
+                                                    req.contentLength.value_or(0));
+                });
+    _http->get(std::string(SHARE_PATH), [this](const Request& req) { return handleShare(req); });
+    _http->getPrefix("/media/", [this](const Request& req) { return handleMedia(req); });
+    _http->get("/play", [](const Request&) {
+        Response r = textAnswer(301, "/play/\n");
+        r.setHeader("Location", std::string(PLAY_PATH));
+        return r;
     });
-
-    _http->set_pre_routing_handler([bodyLimit](const httplib::Request& req, httplib::Response&) {
-        // The request object is the library's own non-const one; it is handed to handlers as const only.
-        auto& own = const_cast<httplib::Request&>(req);
-        // Ranges are served by handleMedia alone; left here, the library would cut every answer again.
-        own.ranges.clear();
-        const bool upload = req.method == "POST" && req.path == UPLOAD_PATH;
-        HttpServer::headersRead(upload ? bodyLimit : OTHER_BODY_MAX_BYTES);
-        if (upload) {
-            std::string type = req.get_header_value("Content-Type");
-            own.headers.erase("Content-Type");
-            own.headers.erase(FORM_TYPE_HEADER);
-            own.headers.emplace(FORM_TYPE_HEADER, type);
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+    _http->getPrefix(std::string(PLAY_PATH), [this](const Request& req) { return handlePlay(req); });
+    _http->getBlocking("/healthz", [this](const Request& req) { return handleHealth(req); });
+    _http->get("/metrics", [this](const Request&) {
+        Response r;
+        r.setContent(_http->metrics().render(), "text/plain; version=0.0.4; charset=utf-8");
+        r.setHeader("Cache-Control", "no-store");
+        return r;
     });
-
-    _http->Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(Pages::landing(), "text/html; charset=utf-8");
-    });
-    _http->Post(std::string(UPLOAD_PATH),
-                [this](const httplib::Request& req, httplib::Response& res,
-                       const httplib::ContentReader& reader) { handleUpload(req, res, reader); });
-    _http->Get(std::string(SHARE_PATH),
-               [this](const httplib::Request& req, httplib::Response& res) { handleShare(req, res); });
-    _http->Get(R"(/media/([0-9A-Za-z]{12})\.mp3)",
-               [this](const httplib::Request& req, httplib::Response& res) { handleMedia(req, res); });
-
-    _http->set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty() || res.content_length_ > 0)
-                return httplib::Server::HandlerResponse::Unhandled;
-            if (res.status == 404) {
-                res.set_content(Pages::notFound(), "text/html; charset=utf-8");
-            } else {
-                res.set_content(std::string("Error: ") + statusText(res.status) + "\n",
-                                "text/plain; charset=utf-8");
-            }
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    _http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "tackshare: request failed: %s\n", clean(what).c_str());
-        refuse(res, 500, "The server failed to answer this request");
-    });
-    _http->set_logger([this](const httplib::Request& req, const httplib::Response& res) { log(req, res); });
 }
 
 ShareServer::~ShareServer() = default;
 
 int ShareServer::bind() {
-    int port = _config.port;
-    if (port == 0) {
-        port = _http->bind_to_any_port(_config.host);
-        if (port <= 0)
-            throw std::runtime_error("cannot listen on " + _config.host + " (any port)");
-    } else if (!_http->bind_to_port(_config.host, port)) {
-        throw std::runtime_error(
-            "cannot listen on " + _config.host + " port " + std::to_string(port) +
-            ": the port is taken (another tackshare?) or the address is not this machine's");
-    }
-    if (!_http->widenBacklog(LISTEN_BACKLOG))
-        throw std::runtime_error("cannot listen on " + _config.host + " port " + std::to_string(port));
-    return port;
+    return _http->listen(_config.host, _config.port);
 }
 
 bool ShareServer::run() {
-    return _http->listen_after_bind();
+    const bool ok = _http->run();
+    _log->flush();
+    return ok;
 }
 
 void ShareServer::stop() {
     _http->stop();
 }
 
-bool ShareServer::isRunning() const {
-    return _http->is_running();
+void ShareServer::reopenLog() {
+    _log->reopen();
 }
 
-void ShareServer::handleUpload(const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& reader) {
-    const auto started = Clock::now();
-    if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
-        return refuse(res, 415, "Compressed uploads are not accepted");
-    auto boundary = MultipartParser::boundaryFromContentType(req.get_header_value(FORM_TYPE_HEADER));
-    if (!boundary)
-        return refuse(res, 400, "Send the recording as a multipart/form-data form");
-    const std::size_t bodyLimit = _config.maxUploadBytes + FORM_OVERHEAD_BYTES;
-    const std::string tooLarge =
-        "The recording is larger than " + std::to_string(_config.maxUploadBytes >> 20) + " MB";
-    if (auto length = contentLength(req); length && *length > bodyLimit)
-        return refuse(res, 413, tooLarge);
-
-    Upload up;
-    const std::size_t titleMaxBytes = _config.maxTitleChars * 4;
-    MultipartParser parser(
-        *boundary,
-        [&](const MultipartPartHeader& part) {
-            if (part.filename) {
-                if (up.file)
-                    return up.refuse(400, "Send one file per upload");
-                try {
-                    up.file.emplace(_store.createPending(contentLength(req).value_or(0)));
-                } catch (const StoreError& e) {
-                    std::fprintf(stderr, "tackshare: %s\n", e.what());
-                    const StoreRefusal refusal = storeRefusal(e);
-                    return up.refuse(refusal.status, refusal.why);
-                }
-                up.part = Upload::Part::File;
-            } else if (part.name == "title") {
-                if (up.haveTitle)
-                    return up.refuse(400, "Send one title per upload");
-                up.haveTitle = true;
-                up.part = Upload::Part::Title;
-            } else {
-                up.part = Upload::Part::Other;
-            }
-            return true;
-        },
-        [&](std::string_view data) {
-            switch (up.part) {
-            case Upload::Part::File:
-                if (up.file->size() + data.size() > _config.maxUploadBytes)
-                    return up.refuse(413, tooLarge);
-                if (!up.file->write(data))
-                    return up.refuse(507, "The server has no room for this recording");
-                return true;
-            case Upload::Part::Title:
-                up.title.append(data);
-                if (up.title.size() > titleMaxBytes)
-                    return up.refuse(400, "The title is longer than " +
-                                              std::to_string(_config.maxTitleChars) + " characters");
-                return true;
-            case Upload::Part::Other:
-                up.otherBytes += data.size();
-                if (up.otherBytes > OTHER_FIELDS_MAX_BYTES)
-                    return up.refuse(400, "The form has too much text");
-                return true;
-            case Upload::Part::None:
-                break;
-            }
-            return true;
-        },
-        [&] {
-            up.part = Upload::Part::None;
-            return true;
-        });
-
-    std::size_t received = 0;
-    auto lastData = Clock::now();
-    const bool whole = reader([&](const char* data, std::size_t length) {
-        received += length;
-        lastData = Clock::now();
-        if (received > bodyLimit)
-            return up.refuse(413, tooLarge);
-        if (Clock::now() - started > _config.uploadTimeout)
-            return up.refuse(408, "The upload took too long");
-        if (!parser.feed(std::string_view(data, length))) {
-            if (!parser.error().empty())
-                up.refuse(400, "The upload is not a well-formed form: " + parser.error());
-            return false;
-        }
-        return true;
-    });
-    if (up.status != 0)
-        return refuse(res, up.status, up.why);
-    if (!whole) {
-        // The library stopped reading: the client went quiet for too long, left, or sent a broken body.
-        if (res.status == 413)
-            return refuse(res, 413, tooLarge);
-        if (Clock::now() - lastData >= _config.readTimeout - std::chrono::milliseconds(100))
-            return refuse(res, 408, "The upload stalled");
-        return refuse(res, 400, "The upload did not arrive whole");
-    }
-    if (!parser.finish())
-        return refuse(res, 400, "The upload is not a well-formed form: " + parser.error());
-    if (!up.file)
-        return refuse(res, 400, "The upload has no file");
-    if (!up.haveTitle)
-        return refuse(res, 400, "The upload has no title");
-    if (auto problem = titleProblem(up.title, _config.maxTitleChars))
-        return refuse(res, 400, *problem);
-    RecordingStore::PendingFile& file = *up.file;
-    if (!Mp3Sniffer::looksLikeMp3(file.size(), [&](std::uint64_t offset, std::size_t length) {
-            return file.readAt(offset, length);
-        }))
-        return refuse(res, 415, "The file is not an MP3 recording");
-
-    try {
-        Recording rec = _store.commit(file, up.title);
-        res.status = 200;
-        // The app reads "OK" and takes the rest, trimmed, as the stored name.
-        res.set_content("OK" + rec.name, "text/plain; charset=utf-8");
-        res.set_header("Cache-Control", "no-store");
-    } catch (const StoreError& e) {
-        std::fprintf(stderr, "tackshare: %s\n", e.what());
-        const StoreRefusal refusal = storeRefusal(e);
-        refuse(res, refusal.status, refusal.why);
-    }
-}
-
-void ShareServer::handleShare(const httplib::Request& req, httplib::Response& res) {
+Response ShareServer::handleShare(const Request& req) {
     std::optional<Recording> rec;
+    const auto names = req.queryValues("audio");
     try {
-        if (req.get_param_value_count("audio") == 1)
-            rec = _store.find(req.get_param_value("audio"));
+        if (names.size() == 1)
+            rec = _store.find(names.front());
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
-        return refuse(res, 503, STORE_AWAY);
-    }
-    if (!rec) {
-        res.status = 404;
-        res.set_content(Pages::notFound(), "text/html; charset=utf-8");
-        return;
-    }
-    res.set_content(Pages::share(*rec), "text/html; charset=utf-8");
-    res.set_header("Cache-Control", "no-cache");
-}
-
-void ShareServer::handleMedia(const httplib::Request& req, httplib::Response& res) {
-    auto notFound = [&] {
-        res.status = 404;
-        res.set_content(Pages::notFound(), "text/html; charset=utf-8");
-    };
-    std::optional<Recording> rec;
-    try {
-        rec = _store.find(req.matches[1].str());
-    } catch (const StoreUnavailableError& e) {
-        std::fprintf(stderr, "tackshare: %s\n", e.what());
-        return refuse(res, 503, STORE_AWAY);
+        return refusal(503, STORE_AWAY);
     }
     if (!rec)
-        return notFound();
-    const std::string path = _store.mediaPath(*rec).string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        std::fprintf(stderr, "tackshare: the file of recording %s is missing\n", rec->name.c_str());
-        return notFound();
-    }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    res.set_header("Accept-Ranges", "bytes");
-    res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-    // Inline, so the player still plays it; the name is the one a browser gives the file when it is saved.
-    res.set_header("Content-Disposition", Pages::contentDisposition(rec->title));
-
-    const ByteRange range = ByteRange::parse(req.get_header_value("Range"), size);
-    if (range.kind == ByteRange::Kind::Unsatisfiable) {
-        ::close(fd);
-        res.status = 416;
-        res.set_header("Content-Range", "bytes */" + std::to_string(size));
-        res.set_content("Error: The range lies beyond the end of the file\n", "text/plain; charset=utf-8");
-        return;
-    }
-    std::uint64_t first = 0, length = size;
-    if (range.kind == ByteRange::Kind::Part) {
-        first = range.first;
-        length = range.last - range.first + 1;
-        res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                            std::to_string(range.last) + "/" + std::to_string(size));
-    } else {
-        res.status = 200;
-    }
-    res.set_content_provider(
-        static_cast<std::size_t>(length), "audio/mpeg",
-        [fd, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
-            char buf[64 * 1024];
-            const std::size_t n = std::min(want, sizeof buf);
-            ssize_t got;
-            do {
-                got = ::pread(fd, buf, n, static_cast<off_t>(first + offset));
-            } while (got < 0 && errno == EINTR);
-            if (got <= 0)
-                return false;
-            return sink.write(buf, static_cast<std::size_t>(got));
-        },
-        [fd](bool) { ::close(fd); });
+        return notFoundPage();
+    Response r;
+    r.setContent(Pages::share(*rec), "text/html; charset=utf-8");
+    r.setHeader("Cache-Control", "no-cache");
+    return r;
 }
 
-void ShareServer::log(const httplib::Request& req, const httplib::Response& res) {
-    char when[32];
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+Response ShareServer::handleMedia(const Request& req) {
+    // Only names the server gave out: /media/NAME.mp3, nothing decoded, no other path.
+    constexpr std::string_view PREFIX = "/media/", SUFFIX = ".mp3";
+    std::string_view path = req.path;
+    if (path.size() != PREFIX.size() + StoredName::LENGTH + SUFFIX.size() ||
+        path.substr(path.size() - SUFFIX.size()) != SUFFIX)
+        return notFoundPage();
+    const std::string_view name = path.substr(PREFIX.size(), StoredName::LENGTH);
+    if (!StoredName::isWellFormed(name))
+        return notFoundPage();
+    std::optional<Recording> rec;
+    try {
+        rec = _store.find(name);
+    } catch (const StoreUnavailableError& e) {
+        std::fprintf(stderr, "tackshare: %s\n", e.what());
+        return refusal(503, STORE_AWAY);
+    }
+    if (!rec)
+        return notFoundPage();
+    const std::string file = _store.mediaPath(*rec).string();
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "tackshare: the file of recording %s is missing\n", rec->name.c_str());
+        return notFoundPage();
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    Response res;
+    res.setHeader("Accept-Ranges", "bytes");
+    res.setHeader("Cache-Control", "public, max-age=31536000, immutable");
+    // Inline, so the player still plays it; the name is the one a browser gives the file when it is saved.
+    res.setHeader("Content-Disposition", Pages::contentDisposition(rec->title));
+
+    const ByteRange range = ByteRange::parse(req.header("Range"), size);
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        res.status = 416;
+        res.setHeader("Content-Range", "bytes */" + std::to_string(size));
+        res.setContent("Error: The range lies beyond the end of the file\n", "text/plain; charset=utf-8");
+        return res;
+    }
+    res.setHeader("Content-Type", "audio/mpeg");
+    res.fileOffset = 0;
+    res.fileLength = size;
+    if (range.kind == ByteRange::Kind::Part) {
+        res.fileOffset = range.first;
+        res.fileLength = range.last - range.first + 1;
+        res.status = 206;
+        res.setHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                           std::to_string(range.last) + "/" + std::to_string(size));
+    }
+    res.file = std::move(fd);
+    return res;
+}
+
+bool ShareServer::hasContentHash(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    std::string_view stem = fileName.substr(0, dot);
+    bool first = true;
+    while (!stem.empty()) {
+        const auto cut = stem.find_first_of(".-");
+        const std::string_view part = stem.substr(0, cut);
+        stem = cut == std::string_view::npos ? std::string_view() : stem.substr(cut + 1);
+        if (std::exchange(first, false) || part.size() < 8 || part.size() > 64)
+            continue;
+        bool hex = true, letter = false, digit = false, alnum = true;
+        for (char c : part) {
+            const bool isDigit = c >= '0' && c <= '9';
+            const bool isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            hex = hex && (isDigit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+            alnum = alnum && (isDigit || isLetter || c == '_');
+            digit = digit || isDigit;
+            letter = letter || isLetter;
+        }
+        if ((hex && digit) || (alnum && digit && letter))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> ShareServer::playContentType(std::string_view fileName) {
+    static constexpr std::pair<std::string_view, std::string_view> TYPES[] = {
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".wasm", "application/wasm"},
+        {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
+        {".mp3", "audio/mpeg"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".webp", "image/webp"},
+        {".ico", "image/x-icon"},
+        {".woff2", "font/woff2"},
+        {".txt", "text/plain; charset=utf-8"},
+    };
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view ext = fileName.substr(dot);
+    for (const auto& [e, type] : TYPES)
+        if (e == ext)
+            return std::string(type);
+    return std::nullopt;
+}
+
+Response ShareServer::handlePlay(const Request& req) {
+    auto answer = [](Response r) {
+        r.setHeader("Content-Security-Policy", PLAY_POLICY);
+        return r;
+    };
+    if (_config.playDir.empty())
+        return answer(refusal(404, "The web instrument is not installed on this server"));
+    std::string rel = req.path.substr(PLAY_PATH.size());
+    if (rel.empty() || rel.back() == '/')
+        rel += "index.html";
+    // Only plain names: no escapes, no dot files or "..", at most 8 folders deep.
+    std::vector<std::string_view> parts;
+    for (std::string_view rest = rel; !rest.empty();) {
+        const auto slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        const bool plain =
+            !part.empty() && part.front() != '.' && std::all_of(part.begin(), part.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+            });
+        if (!plain || parts.size() == 8)
+            return answer(refusal(404, "Not found"));
+        parts.push_back(part);
+    }
+    const auto type = playContentType(parts.back());
+    if (!type)
+        return answer(refusal(404, "Not found"));
+    // Walk down without following links, so nothing outside the folder can be reached.
+    UniqueFd dir(::open(_config.playDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t i = 0; dir && i + 1 < parts.size(); ++i)
+        dir = UniqueFd(::openat(dir.get(), std::string(parts[i]).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd;
+    if (dir)
+        fd = UniqueFd(
+            ::openat(dir.get(), std::string(parts.back()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return answer(refusal(404, "Not found"));
+
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+    Response res;
+    res.setHeader("ETag", tag);
+    res.setHeader("Cache-Control",
+                  hasContentHash(parts.back()) ? "public, max-age=31536000, immutable" : "no-cache");
+    const std::string_view match = req.header("If-None-Match");
+    if (!match.empty() && (match == tag || match == "*" || match.find(tag) != std::string_view::npos)) {
+        res.status = 304;
+        return answer(std::move(res));
+    }
+    res.setHeader("Content-Type", *type);
+    res.fileLength = static_cast<std::uint64_t>(st.st_size);
+    res.file = std::move(fd);
+    return answer(std::move(res));
+}
+
+Response ShareServer::handleHealth(const Request&) {
+    const StoreHealth health = _store.check();
+    Response r = health.ok ? textAnswer(200, "ok\n") : refusal(503, "Unhealthy: " + health.problem);
+    r.setHeader("Cache-Control", "no-store");
+    return r;
+}
+
+void ShareServer::log(const Request& req, const Response& res, std::chrono::nanoseconds took,
+                      std::uint64_t bytes) {
+    thread_local std::time_t madeAt = 0;
+    thread_local char when[32];
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    if (seconds != madeAt) {
+        madeAt = seconds;
+        std::tm tm{};
+        gmtime_r(&seconds, &tm);
+        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     // The query is left out: a share page's query holds the name that gives access to a recording.
-    const std::size_t bytes = res.content_length_ > 0 ? res.content_length_ : res.body.size();
-    std::lock_guard lock(_logMutex);
-    std::fprintf(stdout, "%s %s \"%s %s\" %d %zu\n", when, clean(req.remote_addr).c_str(),
-                 clean(req.method).c_str(), clean(req.path).c_str(), res.status, bytes);
-    std::fflush(stdout);
+    char line[1024];
+    const int n = std::snprintf(
+        line, sizeof line, "%s.%03dZ %s%s%s \"%s %s\" %d %llu %.3fms \"%s\"", when, static_cast<int>(ms),
+        clean(req.clientAddress).c_str(), req.clientAddress != req.peerAddress ? " via " : "",
+        req.clientAddress != req.peerAddress ? clean(req.peerAddress).c_str() : "",
+        req.method.empty() ? "-" : clean(req.method).c_str(),
+        req.path.empty() ? "-" : clean(req.path).c_str(), res.status, static_cast<unsigned long long>(bytes),
+        std::chrono::duration<double, std::milli>(took).count(), clean(req.header("User-Agent")).c_str());
+    _log->write(std::string_view(
+        line, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1)));
 }
 
 } // namespace server

@@ -4,53 +4,62 @@
 #include "server/ServerConfig.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-class ContentReader;
-} // namespace httplib
-
 namespace server {
 
+class AccessLog;
 class HttpServer;
+struct Request;
+struct Response;
 
-/// The HTTP side of the sharing server: the home page, the upload page, the share page and the media files.
+/// The HTTP side of the sharing server: the home page, the upload page, the share page, the media files,
+/// the web instrument at /play/, and the health and metrics pages for operators.
 class ShareServer {
 public:
     static constexpr std::string_view UPLOAD_PATH = "/dorovizeZirud/tackupload.cfm";
     static constexpr std::string_view SHARE_PATH = "/dorovizeZirud/tpShare.cfm";
+    static constexpr std::string_view PLAY_PATH = "/play/";
 
+    /// Opens the request log. Throws std::runtime_error.
     ShareServer(ServerConfig config, RecordingStore& store);
     ~ShareServer();
 
     /// Binds the listening socket; returns the port (useful with port 0). Throws std::runtime_error.
     int bind();
-    /// Serves until stop(); returns false if serving could not start.
+    /// Serves until stop() has finished; returns false if serving could not start.
     bool run();
-    /// Makes run() return once the requests in progress are done. Safe from any thread.
+    /// Stops taking connections; run() returns once the requests in progress are done or the grace period
+    /// is over. Safe from any thread.
     void stop();
-    bool isRunning() const;
+    /// Reopens the request log file (after it was rotated). Safe from any thread.
+    void reopenLog();
 
     /// Why a title is refused, or nothing when it is acceptable: valid UTF-8, no control characters, at most
     /// `maxChars` characters.
     static std::optional<std::string> titleProblem(std::string_view title, std::size_t maxChars);
+    /// Whether a file name under /play/ carries a content hash (then its content never changes): a part of
+    /// at least 8 hexadecimal digits, or 8 letters and digits with at least one of each, between dots or
+    /// dashes before the extension, as in "engine.3f2a9c1b.wasm" or "app-Bx81Kq0z.js".
+    static bool hasContentHash(std::string_view fileName);
+    /// The content type of a file of the web instrument, by its extension; nothing for a kind not served.
+    static std::optional<std::string> playContentType(std::string_view fileName);
 
 private:
-    void handleUpload(const httplib::Request& req, httplib::Response& res,
-                      const httplib::ContentReader& reader);
-    void handleShare(const httplib::Request& req, httplib::Response& res);
-    void handleMedia(const httplib::Request& req, httplib::Response& res);
-    void log(const httplib::Request& req, const httplib::Response& res);
+    class Upload;
+
+    Response handleShare(const Request& req);
+    Response handleMedia(const Request& req);
+    Response handlePlay(const Request& req);
+    Response handleHealth(const Request& req);
+    void log(const Request& req, const Response& res, std::chrono::nanoseconds took, std::uint64_t bytes);
 
     ServerConfig _config;
     RecordingStore& _store;
+    std::unique_ptr<AccessLog> _log;
     std::unique_ptr<HttpServer> _http;
-    std::mutex _logMutex;
 };
 
 } // namespace server

@@ -4,8 +4,6 @@
 #include "server/ShareServer.h"
 #include "server/StoreMaintenance.h"
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -32,13 +30,15 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // SIGTERM and SIGINT are taken by one thread with sigwait, so the stop runs as ordinary code; every
-    // thread started from here on inherits the mask. A peer that hangs up must not kill the server.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGTERM, SIGINT and SIGHUP are taken by one thread with sigwait, so what they do runs as ordinary
+    // code; every thread started from here on inherits the mask. A peer that hangs up must not kill the
+    // server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
@@ -52,27 +52,30 @@ int main(int argc, char** argv) {
                     config->host.c_str(), v6 ? "]" : "", port, config->dataDir.c_str());
         std::fflush(stdout);
 
-        std::atomic<bool> served{false};
-        std::thread stopper([&] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
-            std::printf("tackshare: stopping (signal %d)\n", signal);
-            std::fflush(stdout);
-            // stop() has no effect until the server runs; a signal right at start-up waits for it.
-            while (!served.load()) {
+        std::thread signalThread([&] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&signals, &signal) != 0)
+                    continue;
+                if (signal == SIGHUP) {
+                    http.reopenLog();
+                    continue;
+                }
+                std::printf("tackshare: stopping (signal %d); requests in progress have %lld s to finish\n",
+                            signal, static_cast<long long>(config->gracePeriod.count()));
+                std::fflush(stdout);
                 http.stop();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
             }
         });
         const bool ok = http.run();
-        served = true;
         if (!ok) {
             std::fprintf(stderr, "tackshare: the server stopped unexpectedly\n");
-            pthread_kill(stopper.native_handle(), SIGTERM);
-            stopper.join();
+            pthread_kill(signalThread.native_handle(), SIGTERM);
+            signalThread.join();
             return 1;
         }
-        stopper.join();
+        signalThread.join();
         std::printf("tackshare: stopped\n");
         return 0;
     } catch (const std::exception& e) {

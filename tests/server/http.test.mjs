@@ -18,7 +18,8 @@ before(async () => {
   work = tempDir('tackshare-http-');
   mp3 = await makeMp3(work, 1.5);
   // A small cap keeps the oversize case quick; slow clients are dropped after 1 s of silence or 3 s in all.
-  server = await startServer(['--max-upload-mb', '1', '--read-timeout', '1', '--upload-timeout', '3']);
+  server = await startServer(['--max-upload-mb', '1', '--read-timeout', '1', '--upload-timeout', '3',
+    '--uploads-per-minute', '0']);
 });
 
 after(async () => {
@@ -249,4 +250,77 @@ test('requests with endless headers or an unwanted body are cut off', async () =
   assert.ok(other.status >= 400 && other.closedByServer, other.head);
   const home = await curl([server.url + '/']);
   assert.equal(home.status, 200);
+});
+
+test('malformed framing is refused at once with 400; odd versions, long addresses and ranges as HTTP says', async () => {
+  const long = 'a'.repeat(9000);
+  const cases = [
+    ['two different Content-Lengths', 'GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello', 400],
+    ['a repeated Content-Length', 'GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello', 400],
+    ['a Content-Length that is no number', 'GET / HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n', 400],
+    ['a negative Content-Length', 'GET / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n', 400],
+    ['a Content-Length list', 'GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5, 5\r\n\r\nhello', 400],
+    ['Transfer-Encoding with Content-Length', `POST ${UPLOAD_PATH} HTTP/1.1\r\nHost: x\r\n` +
+      'Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n', 400],
+    ['a Transfer-Encoding other than chunked', 'GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n', 400],
+    ['a folded header', 'GET / HTTP/1.1\r\nHost: x\r\nX-A: one\r\n two\r\n\r\n', 400],
+    ['a folded header with a tab', 'GET / HTTP/1.1\r\nHost: x\r\nX-A: one\r\n\ttwo\r\n\r\n', 400],
+    ['lines ending in LF alone', 'GET / HTTP/1.1\nHost: x\n\n', 400],
+    ['no Host in HTTP/1.1', 'GET / HTTP/1.1\r\n\r\n', 400],
+    ['two Hosts', 'GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n', 400],
+    ['an absolute address', 'GET http://x/ HTTP/1.1\r\nHost: x\r\n\r\n', 400],
+    ['HTTP/2.0 spoken as text', 'GET / HTTP/2.0\r\nHost: x\r\n\r\n', 505],
+    ['an unknown expectation', 'GET / HTTP/1.1\r\nHost: x\r\nExpect: tea\r\n\r\n', 417],
+    ['a too-long address', `GET /${long} HTTP/1.1\r\nHost: x\r\n\r\n`, 414],
+    ['a too-long address still coming', `GET /${long}`, 414],
+    ['a too-long query', `GET ${SHARE_PATH}?audio=${long} HTTP/1.1\r\nHost: x\r\n\r\n`, 414],
+    ['an unknown method', 'BREW / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n', 405],
+    ['HTTP/1.0 without Host', 'GET / HTTP/1.0\r\n\r\n', 200],
+  ];
+  for (const [what, bytes, status] of cases) {
+    const started = Date.now();
+    const r = await rawRequest(server.port, Buffer.from(bytes, 'latin1'), { timeoutMs: 3000 });
+    assert.equal(r.status, status, `${what}: ${r.head}`);
+    assert.ok(Date.now() - started < 700, `${what}: answered after ${Date.now() - started} ms`);
+    if (status >= 400) assert.ok(r.closedByServer, `${what}: the connection stayed open`);
+  }
+  const home = await curl([server.url + '/']);
+  assert.equal(home.status, 200);
+});
+
+test('a Range the file cannot be read by is ignored and the whole file sent', async () => {
+  const r = await upload('ranges', mp3);
+  const url = `${server.url}/media/${r.body.slice(2)}.mp3`;
+  const size = readFileSync(mp3).length;
+  for (const range of ['bytes=abc', 'bytes=5-2', 'bytes=0-1,5-6', 'lines=0-5', 'bytes=-', 'bytes=--5', 'bytes 0-5']) {
+    const res = await curl(['-D', '-', '-o', '/dev/null', '-H', `Range: ${range}`, url]);
+    assert.equal(res.status, 200, range);
+    assert.match(res.body, new RegExp(`Content-Length: ${size}`, 'i'), range);
+    assert.doesNotMatch(res.body, /Content-Range/i, range);
+  }
+});
+
+test('connections stay open between requests, pipelined requests are answered in order', async () => {
+  const socket = net.connect(server.port, '127.0.0.1');
+  await new Promise((resolve) => socket.once('connect', resolve));
+  let text = '';
+  socket.on('data', (d) => { text += d.toString('latin1'); });
+  const get = (p) => `GET ${p} HTTP/1.1\r\nHost: x\r\n\r\n`;
+  socket.write(get('/') + get('/nothing-here') + get('/'));
+  const deadline = Date.now() + 3000;
+  while ((text.match(/HTTP\/1\.1 \d{3}/g) || []).length < 3 && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  assert.deepEqual(text.match(/HTTP\/1\.1 \d{3}/g), ['HTTP/1.1 200', 'HTTP/1.1 404', 'HTTP/1.1 200']);
+  assert.doesNotMatch(text, /Connection: close/i);
+  // The same connection serves again after a pause, and is closed when the client asks.
+  socket.write(`GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`);
+  const closed = await new Promise((resolve) => {
+    socket.once('end', () => resolve(true));
+    setTimeout(() => resolve(false), 3000);
+  });
+  assert.ok(closed, 'the server did not close on Connection: close');
+  assert.equal((text.match(/HTTP\/1\.1 200/g) || []).length, 3);
+  assert.match(text, /Connection: close/i);
+  socket.destroy();
 });
