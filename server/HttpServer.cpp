@@ -1191,9 +1191,11 @@ int HttpServer::listen(const std::string& host, int port) {
     if (!ec)
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec)
-        throw std::runtime_error("cannot listen on " + host + " port " + std::to_string(port) + ": " +
-                                 ec.message() +
-                                 (ec == asio::error::address_in_use ? " (another tackshare?)" : ""));
+        throw std::runtime_error(
+            "cannot listen on " + host + " port " + std::to_string(port) +
+            (ec == asio::error::address_in_use || ec == boost::system::errc::address_not_available
+                 ? ": the port is taken (another tackshare?) or the address is not this machine's"
+                 : ": " + ec.message()));
     const int bound = acceptor.local_endpoint().port();
     _impl->acceptor.emplace(std::move(acceptor));
     return bound;

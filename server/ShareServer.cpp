@@ -236,7 +236,7 @@ private:
             if (_file->size() + data.size() > _server._config.maxUploadBytes)
                 return refuse(413, tooLarge());
             if (!_file->write(data))
-                return refuse(500, "The server could not store the recording");
+                return refuse(507, "The server has no room for this recording");
             return true;
         case Part::Title:
             _title.append(data);
