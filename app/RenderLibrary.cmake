@@ -13,7 +13,10 @@ set(TACKPIANO_RENDER_SOURCES
   ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteCatalogue.h
   ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteCatalogue.cpp
   ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteSounds.h
-  ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteSounds.cpp)
+  ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteSounds.cpp
+  ${PROJECT_SOURCE_DIR}/app/util/InParallel.h)
 add_library(tackpiano_render STATIC ${TACKPIANO_RENDER_SOURCES})
-target_link_libraries(tackpiano_render PUBLIC engine)
+# Notes are opened and decoded side by side (app/util/InParallel.h).
+find_package(Threads REQUIRED)
+target_link_libraries(tackpiano_render PUBLIC engine Threads::Threads)
 tack_warnings(tackpiano_render)

@@ -61,10 +61,14 @@ void TackGraph::renderToWaveFile(const NoteSequence& performance) {
     clock.setRealParameterValue(Clock::P_POSITION(), 0);
     clock.setBoolParameterValue(Clock::P_PLAYING(), true);
 
-    _waveFile.emplace(2, 16, SAMPLE_RATE);
-    // Room for every block this render writes, so appending a block never reallocates.
-    const double blocks = std::ceil(endCount / RENDER_BLOCKSIZE) - 1;
-    _waveFile->reserveFrames(std::size_t(blocks > 0 ? blocks : 0) * RENDER_BLOCKSIZE);
+    if (_waveSink) {
+        _waveFile.emplace(2, 16, SAMPLE_RATE, *_waveSink);
+    } else {
+        _waveFile.emplace(2, 16, SAMPLE_RATE);
+        // Room for every block this render writes, so appending a block never reallocates.
+        const double blocks = std::ceil(endCount / RENDER_BLOCKSIZE) - 1;
+        _waveFile->reserveFrames(std::size_t(blocks > 0 ? blocks : 0) * RENDER_BLOCKSIZE);
+    }
     _mpg.startProcessing();
 
     _count = 0;
@@ -78,16 +82,28 @@ void TackGraph::renderSlice() {
         _mpg.process();
         // The wave file clamps each value to -1..1 as it converts it, which writes exactly the bytes that
         // clipping the block first would, in one pass over the block instead of two.
-        _waveFile->write(*_mpg.getAudioInputBuffers(output));
+        try {
+            _waveFile->write(*_mpg.getAudioInputBuffers(output));
+        } catch (...) {
+            stopRender(); // a sink that failed ends the render
+            throw;
+        }
         _count += RENDER_BLOCKSIZE;
         notifyProgress(_count, _endCount);
     } else {
-        _renderTimer->stop();
-        clock.setBoolParameterValue(Clock::P_PLAYING(), false);
-        _mpg.stopProcessing();
-        _waveFileByteArray = &_waveFile->getWavefile();
+        stopRender();
+        if (_waveSink)
+            _waveFile->finish();
+        else
+            _waveFileByteArray = &_waveFile->getWavefile();
         notifyProgress(_endCount, _endCount);
     }
+}
+
+void TackGraph::stopRender() {
+    _renderTimer->stop();
+    clock.setBoolParameterValue(Clock::P_PLAYING(), false);
+    _mpg.stopProcessing();
 }
 
 std::vector<std::uint8_t>* TackGraph::getWaveFile() {

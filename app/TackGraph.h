@@ -60,6 +60,12 @@ public:
     /// starts.
     std::vector<std::uint8_t>* getWaveFile();
 
+    /// Renders started from now on stream their wave file into `sink` (borrowed; nullptr, the default:
+    /// keep it in memory), block by block as they are made, and fill in its sizes when they complete; their
+    /// getWaveFile() stays nullptr. A failure of the sink propagates out of the tick that met it and stops
+    /// the render, which then never completes.
+    void setWaveSink(engine::WaveSink* sink) { _waveSink = sink; }
+
     /// Adds a progress listener; returns an id for removeProgressListener.
     int addProgressListener(ProgressListener listener);
     void removeProgressListener(int id);
@@ -79,11 +85,13 @@ public:
 
 private:
     void renderSlice();
+    void stopRender();
     void notifyProgress(double done, double total);
 
     engine::MusicProcessorGraph _mpg;
     std::unique_ptr<IRenderTimer> _renderTimer;
     std::optional<engine::WaveFile> _waveFile;
+    engine::WaveSink* _waveSink = nullptr;
     double _count = 0;
     double _endCount = 0;
     std::vector<std::uint8_t>* _waveFileByteArray = nullptr;

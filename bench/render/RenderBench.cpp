@@ -5,7 +5,7 @@
 
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
-#include "tools/render/MemorySound.h"
+#include "engine/musicprocessor/DecodedSound.h"
 
 // Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
 #include "tests/engine/alloc/AllocationCounter.h"
@@ -53,7 +53,7 @@ struct Render {
 
 void BM_Block(benchmark::State& state) {
     const auto voices = int(state.range(0));
-    tools::MemorySound tone(longTone());
+    engine::DecodedSound tone(longTone());
     Render render({{0, &tone}});
     // `voices` notes of the tone at once, and a silent last note (an index without a sound) at 25 s so the
     // render lasts while the voices sound.

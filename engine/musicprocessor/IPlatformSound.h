@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -17,6 +18,11 @@ public:
     /// 32-bit float pairs. Returns how many frames were appended: fewer than maxFrames, zero included, means
     /// the sound has ended (a decoding failure ends the sound where the failure is).
     virtual std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) = 0;
+
+    /// The whole sound, left, right pairs, when it is already decoded in memory and stays there unchanged
+    /// while this sound lives; empty for a sound decoded only on request. A reader given frames here reads
+    /// them in place, so live playback and the sample player can share one decoded copy.
+    virtual std::span<const float> decodedFrames() { return {}; }
 };
 
 } // namespace engine

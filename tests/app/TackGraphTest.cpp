@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -277,4 +279,51 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// A sink that keeps the streamed bytes and can be made to fail after a number of appends.
+struct KeepingSink : engine::WaveSink {
+    std::vector<std::uint8_t> bytes;
+    int appendsLeft = 1 << 30;
+    void append(const std::uint8_t* data, std::size_t count) override {
+        if (appendsLeft-- == 0)
+            throw std::runtime_error("disk full");
+        bytes.insert(bytes.end(), data, data + count);
+    }
+    void overwrite(std::size_t offset, const std::uint8_t* data, std::size_t count) override {
+        std::copy(data, data + count, bytes.begin() + std::ptrdiff_t(offset));
+    }
+};
+
+} // namespace
+
+TEST(TackGraphTest, AStreamedRenderWritesTheBytesOfTheRenderInMemory) {
+    const NoteSequence notes = {{0, 0, 1}, {1000, 1, 0.5}, {1500, 2, 1}, {1500, 2, 0.5}, {2000, 3, 1}};
+    Rig memory;
+    const std::vector<std::uint8_t> expected = memory.render(notes);
+
+    Rig rig;
+    KeepingSink sink;
+    rig.graph.setWaveSink(&sink);
+    rig.graph.renderToWaveFile(notes);
+    rig.timer->runUntilStopped();
+    EXPECT_EQ(sink.bytes, expected);
+    EXPECT_EQ(rig.graph.getWaveFile(), nullptr);
+    EXPECT_EQ(rig.progress, memory.progress);
+
+    // A sink that fails ends the render there: the failure reaches the ticker, nothing completes.
+    KeepingSink failing;
+    failing.appendsLeft = 3; // the header and two blocks
+    rig.graph.setWaveSink(&failing);
+    rig.progress.clear();
+    rig.graph.renderToWaveFile(notes);
+    EXPECT_TRUE(rig.timer->tick());
+    EXPECT_TRUE(rig.timer->tick());
+    EXPECT_THROW(rig.timer->tick(), std::runtime_error);
+    EXPECT_FALSE(rig.graph.isRendering());
+    EXPECT_FALSE(rig.graph.clock.getBoolParameterValue(engine::Clock::P_PLAYING()));
+    EXPECT_EQ(rig.progress.size(), 2u);
+    EXPECT_EQ(failing.bytes.size(), 44u + 2 * 32768);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace {
@@ -20,7 +21,10 @@ public:
         }
         return n;
     }
+    // Once `whole` is filled, the sound offers it as its decoded copy.
+    std::span<const float> decodedFrames() override { return whole; }
     int requests = 0;
+    std::vector<float> whole;
 
 private:
     std::size_t _frames;
@@ -64,4 +68,26 @@ TEST(BufferingSoundWrappedTest, LearnsTheEndOfAWholeNumberOfPiecesFromAnEmptyReq
     EXPECT_FALSE(wrapped.hasMoreData());
     wrapped.extractData(8000, 9000);
     EXPECT_EQ(sound.requests, 3);
+}
+
+TEST(BufferingSoundWrappedTest, ReadsASoundDecodedWholeInPlace) {
+    CountingSound sound(10000);
+    sound.whole = {0, -0, 1, -1, 2, -2, 3}; // three whole frames and a stray half frame
+    engine::BufferingSoundWrapped wrapped(sound);
+    auto data = wrapped.extractData(1, 2);
+    EXPECT_EQ(data.data(), sound.whole.data() + 2); // the sound's own copy, not one of the wrapper's
+    EXPECT_EQ(data.size(), 4u);
+    EXPECT_EQ(wrapped.extractData(0, 5000).size(), 6u); // the half frame is never handed out
+    EXPECT_TRUE(wrapped.extractData(3, 4).empty());
+    EXPECT_EQ(sound.requests, 0);
+    EXPECT_EQ(wrapped.decodedFrames(), 3);
+    EXPECT_FALSE(wrapped.hasMoreData());
+
+    // A sound that has begun streaming goes on streaming, whatever it offers later.
+    CountingSound streamed(10000);
+    engine::BufferingSoundWrapped reader(streamed);
+    reader.extractData(0, 10);
+    streamed.whole = {5, 5};
+    EXPECT_EQ(reader.extractData(4096, 4100)[0], 4096.0f);
+    EXPECT_EQ(streamed.requests, 2);
 }

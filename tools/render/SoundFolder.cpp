@@ -2,8 +2,8 @@
 
 #include "app/assets/mp3/NoteCatalogue.h"
 #include "app/assets/mp3/NoteRecordings.h"
+#include "engine/musicprocessor/DecodedSound.h"
 #include "platform/mp3/Mp3Decoder.h"
-#include "tools/render/MemorySound.h"
 #include "tools/render/WavDecoder.h"
 
 #include <algorithm>
@@ -29,10 +29,14 @@ std::vector<char> readFile(const std::filesystem::path& path) {
 
 } // namespace
 
-std::unique_ptr<SoundFolder> SoundFolder::fromCatalogue() {
+std::unique_ptr<SoundFolder> SoundFolder::fromCatalogue(const std::vector<std::uint32_t>& indices) {
     std::unique_ptr<SoundFolder> folder(new SoundFolder);
-    folder->_sounds = app::NoteRecordings::sounds();
+    folder->_sounds = app::NoteRecordings::sounds(indices);
     return folder;
+}
+
+std::unique_ptr<SoundFolder> SoundFolder::fromCatalogue() {
+    return fromCatalogue(app::NoteCatalogue::indices(false));
 }
 
 std::unique_ptr<SoundFolder> SoundFolder::fromDirectory(const std::string& dir) {
@@ -55,7 +59,8 @@ std::unique_ptr<SoundFolder> SoundFolder::fromDirectory(const std::string& dir) 
         app::NoteSounds(present, [&](std::uint32_t index) -> std::unique_ptr<engine::IPlatformSound> {
             const fs::path mp3 = fileOf(index, ".mp3");
             if (!fs::exists(mp3))
-                return std::make_unique<MemorySound>(WavDecoder::decodeFile(fileOf(index, ".wav").string()));
+                return std::make_unique<engine::DecodedSound>(
+                    WavDecoder::decodeFile(fileOf(index, ".wav").string()));
             try {
                 return std::make_unique<platform::Mp3Decoder>(readFile(mp3));
             } catch (const platform::Mp3Error& e) {

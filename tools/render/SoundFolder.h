@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -13,7 +14,9 @@ namespace tools {
 /// files named 0.mp3 ... 36.mp3 (or .wav). It owns the decoders the synthesizer reads from.
 class SoundFolder {
 public:
-    /// Every note of the app's catalogue, decoded from the recordings built into the program.
+    /// The notes of the app's catalogue with these indices (by default all), decoded whole from the
+    /// recordings built into the program.
+    static std::unique_ptr<SoundFolder> fromCatalogue(const std::vector<std::uint32_t>& indices);
     static std::unique_ptr<SoundFolder> fromCatalogue();
     /// The files DIR/i.mp3 or DIR/i.wav for i from 0 to 36 that exist (an index may have none). Throws
     /// std::runtime_error naming the file when one cannot be read, or when the folder holds none.

@@ -2,19 +2,20 @@
 // the machine allows.
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
+#include "app/assets/mp3/NoteCatalogue.h"
+#include "engine/util/WaveFile.h"
+#include "tools/render/AtomicFileSink.h"
 #include "tools/render/PerformanceFile.h"
 #include "tools/render/SoundFolder.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,46 +24,6 @@ constexpr const char* USAGE =
     "usage: tackpiano-render [--sounds DIR] PERFORMANCE.csv -o OUT.wav\n"
     "  PERFORMANCE.csv  one note a line: offsetMs,sampleIndex,volume (header and # comments allowed)\n"
     "  --sounds DIR     take note i from DIR/i.mp3 or DIR/i.wav instead of the app's catalogue\n";
-
-// Writes the bytes to a temporary file beside `path` and renames it over `path`, so a reader never sees
-// a half-written file and a failure leaves no file behind.
-void writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path target(path);
-    const std::string tempName =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tempName.begin(), tempName.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw std::runtime_error("cannot create a file beside " + path + ": " + std::strerror(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(name.data());
-            throw std::runtime_error("cannot write " + path + ": " + why);
-        }
-        written += std::size_t(n);
-    }
-    // mkstemp makes the file private; a rendered wave file is an ordinary document.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(name.data());
-        throw std::runtime_error("cannot write " + path + ": " + why);
-    }
-    if (std::rename(name.data(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(name.data());
-        throw std::runtime_error("cannot write " + path + ": " + why);
-    }
-}
 
 } // namespace
 
@@ -98,7 +59,13 @@ int main(int argc, char* argv[]) {
             std::cerr << "tackpiano-render: " << input << ": " << e.what() << "\n";
             return 1;
         }
-        const auto sounds = soundsDir.empty() ? tools::SoundFolder::fromCatalogue()
+        // Only the notes the performance plays are decoded (side by side on the machine's cores).
+        std::set<std::uint32_t> played;
+        for (const app::NoteRecord& note : performance)
+            if (note.sampleIndex < std::uint32_t(app::NoteCatalogue::NOTE_COUNT))
+                played.insert(note.sampleIndex);
+        const std::vector<std::uint32_t> indices(played.begin(), played.end());
+        const auto sounds = soundsDir.empty() ? tools::SoundFolder::fromCatalogue(indices)
                                               : tools::SoundFolder::fromDirectory(soundsDir);
         for (std::size_t i = 0; i < performance.size(); ++i)
             if (!sounds->has(performance[i].sampleIndex)) {
@@ -124,17 +91,28 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "rendering %s: %d%%\n", input.c_str(), percent);
             shownDecile = percent / 10;
         });
+        // The bytes go to the file block by block as they are made; the whole render is never in memory.
+        tools::AtomicFileSink file(output);
+        graph.setWaveSink(&file);
+        bool completed = false;
+        std::size_t blocks = 0;
+        graph.addProgressListener([&](double done, double total) {
+            if (done < total)
+                ++blocks;
+            else
+                completed = true;
+        });
         graph.renderToWaveFile(performance);
         ticks.runUntilStopped();
         if (interactive)
             std::fputc('\n', stderr);
-
-        const std::vector<std::uint8_t>* wave = graph.getWaveFile();
-        if (!wave)
+        if (!completed)
             throw std::runtime_error("the render did not complete");
-        writeAtomically(output, *wave);
-        std::fprintf(stderr, "wrote %s: %zu bytes, %.3f s\n", output.c_str(), wave->size(),
-                     double(wave->size() - 44) / 4.0 / 44100.0);
+        file.commit();
+        const std::size_t bytes =
+            engine::WaveFile::HEADER_SIZE + 4 * blocks * app::TackGraph::RENDER_BLOCKSIZE;
+        std::fprintf(stderr, "wrote %s: %zu bytes, %.3f s\n", output.c_str(), bytes,
+                     double(bytes - engine::WaveFile::HEADER_SIZE) / 4.0 / 44100.0);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "tackpiano-render: " << e.what() << "\n";

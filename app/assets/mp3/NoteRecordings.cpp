@@ -1,5 +1,6 @@
 #include "app/assets/mp3/NoteRecordings.h"
 
+#include "engine/musicprocessor/DecodedSound.h"
 #include "platform/mp3/Mp3Decoder.h"
 
 #include <stdexcept>
@@ -18,8 +19,9 @@ std::span<const std::uint8_t> NoteRecordings::bytes(std::uint32_t index) {
 }
 
 NoteSounds NoteRecordings::sounds(const std::vector<std::uint32_t>& indices) {
-    return NoteSounds(
-        indices, [](std::uint32_t index) { return std::make_unique<platform::Mp3Decoder>(bytes(index)); });
+    return NoteSounds(indices, [](std::uint32_t index) {
+        return std::make_unique<engine::DecodedSound>(platform::Mp3Decoder::decodeAll(bytes(index)));
+    });
 }
 
 } // namespace app

@@ -18,8 +18,8 @@ public:
     /// catalogue does not have.
     static std::span<const std::uint8_t> bytes(std::uint32_t index);
 
-    /// A decoder of its own for each note in `indices` (by default the whole catalogue), streaming it from
-    /// its first frame. Throws platform::Mp3Error when a recording does not decode.
+    /// Each note in `indices` (by default the whole catalogue) decoded whole, the notes side by side on the
+    /// machine's cores. Throws platform::Mp3Error when a recording does not decode.
     static NoteSounds sounds(const std::vector<std::uint32_t>& indices = NoteCatalogue::indices(false));
 
     /// The built-in file named `file` ("G#1 MF STAC.mp3"); empty when there is none.

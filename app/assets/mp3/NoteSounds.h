@@ -19,8 +19,9 @@ public:
     using Opener = std::function<std::unique_ptr<engine::IPlatformSound>(std::uint32_t index)>;
 
     NoteSounds() = default;
-    /// One reader per index of `indices`, in that order, each made by `open`. An exception from `open`
-    /// leaves nothing made.
+    /// One reader per index of `indices`, in that order, each made by `open`. The readers are opened side
+    /// by side on the machine's cores, so `open` must be safe to call from several threads at once (for
+    /// different indices). An exception from `open` leaves nothing made.
     NoteSounds(const std::vector<std::uint32_t>& indices, const Opener& open);
 
     /// The pairs for the synthesizer, valid while this object lives.
