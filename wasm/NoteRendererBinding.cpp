@@ -4,7 +4,7 @@
 // C++ exception crossing into JavaScript.
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
-#include "tools/render/MemorySound.h"
+#include "engine/musicprocessor/DecodedSound.h"
 
 #include <emscripten/bind.h>
 
@@ -37,7 +37,7 @@ public:
             interleaved[2 * std::size_t(i)] = l[i];
             interleaved[2 * std::size_t(i) + 1] = r[i];
         }
-        _sounds[index] = std::make_unique<tools::MemorySound>(std::move(interleaved));
+        _sounds[index] = std::make_unique<engine::DecodedSound>(std::move(interleaved));
         return {};
     }
 
@@ -117,7 +117,7 @@ private:
     }
 
     // Declared before the graph, so the synthesizer's sounds outlive it.
-    std::map<std::int32_t, std::unique_ptr<tools::MemorySound>> _sounds;
+    std::map<std::int32_t, std::unique_ptr<engine::DecodedSound>> _sounds;
     std::unique_ptr<app::TackGraph> _graph;
     app::SteppedRenderTimer* _timer = nullptr; // owned by the graph
     double _done = 0;
