@@ -29,7 +29,7 @@ class TackGraph {
 public:
     static constexpr std::uint32_t RENDER_BLOCKSIZE = 4096 * 2;
     static constexpr std::chrono::milliseconds RENDER_PERIOD{17};
-    static constexpr std::uint32_t SAMPLE_RATE = 44100;
+    static constexpr std::uint32_t SAMPLE_RATE = engine::SAMPLE_RATE;
     /// The renderer's clock runs at tempo 60 in 4/4: a bar lasts four seconds.
     static constexpr double SECONDS_PER_BAR = 4;
     static constexpr double MS_PER_BAR = SECONDS_PER_BAR * 1000;

@@ -11,6 +11,7 @@
 #include "engine/musicprocessor/parameters/ParameterProperties.h"
 #include "engine/musicprocessor/parameters/ParameterSet.h"
 #include "engine/serialization/ISerializable.h"
+#include "engine/util/SampleRate.h"
 
 #include <cstdint>
 #include <memory>
@@ -216,7 +217,7 @@ private:
     template <typename Kind> Kind& parameterOfKind(const std::string& id, const char* kindName) const;
     Parameter& existingParameter(const std::string& id) const;
 
-    std::uint32_t _audioSampleRate = 44100;
+    std::uint32_t _audioSampleRate = SAMPLE_RATE;
     std::uint32_t _audioBlockSize = 512;
     std::uint32_t _latency = 0;
     VersionInfo _version;

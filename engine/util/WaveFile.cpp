@@ -4,6 +4,7 @@
 #include "engine/musicprocessor/MusicProcessorError.h"
 #include "engine/musicprocessor/Sample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,21 +78,8 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
     if (sampleRate != 11025 && sampleRate != 22050 && sampleRate != 44100 && sampleRate != 48000 &&
         sampleRate != 96000)
         throw MusicProcessorError("Problematic samplerate in wave file creation.");
-    const std::uint32_t blockAlign = numChannels * numBits / 8;
-    _bytes.reserve(HEADER_SIZE);
-    appendText(_bytes, "RIFF");
-    appendLe32(_bytes, 0); // filled in by finish
-    appendText(_bytes, "WAVE");
-    appendText(_bytes, "fmt ");
-    appendLe32(_bytes, 16);
-    appendLe16(_bytes, 1);
-    appendLe16(_bytes, numChannels);
-    appendLe32(_bytes, sampleRate);
-    appendLe32(_bytes, sampleRate * blockAlign);
-    appendLe16(_bytes, blockAlign);
-    appendLe16(_bytes, numBits);
-    appendText(_bytes, "data");
-    appendLe32(_bytes, 0); // filled in by finish
+    const auto head = header(1, numChannels, numBits, sampleRate, 0); // sizes filled in by finish
+    _bytes.assign(head.begin(), head.end());
     _length = _bytes.size();
 }
 
@@ -100,6 +88,30 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
     sink.append(_bytes.data(), _bytes.size());
     _bytes.clear();
     _sink = &sink;
+}
+
+std::array<std::uint8_t, 44> WaveFile::header(std::uint16_t format, std::uint32_t numChannels,
+                                              std::uint32_t numBits, std::uint32_t sampleRate,
+                                              std::uint32_t dataBytes) {
+    const std::uint32_t blockAlign = numChannels * numBits / 8;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(HEADER_SIZE);
+    appendText(bytes, "RIFF");
+    appendLe32(bytes, 36 + dataBytes);
+    appendText(bytes, "WAVE");
+    appendText(bytes, "fmt ");
+    appendLe32(bytes, 16);
+    appendLe16(bytes, format);
+    appendLe16(bytes, numChannels);
+    appendLe32(bytes, sampleRate);
+    appendLe32(bytes, sampleRate * blockAlign);
+    appendLe16(bytes, blockAlign);
+    appendLe16(bytes, numBits);
+    appendText(bytes, "data");
+    appendLe32(bytes, dataBytes);
+    std::array<std::uint8_t, 44> head{};
+    std::copy(bytes.begin(), bytes.end(), head.begin());
+    return head;
 }
 
 std::int16_t WaveFile::toSample16(double value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,13 @@ public:
     std::uint32_t getNumChannels() const { return _numChannels; }
     std::uint32_t getNumBits() const { return _numBits; }
     std::uint32_t getSampleRate() const { return _sampleRate; }
+
+    /// The 44 bytes of a canonical RIFF/WAVE header (a 16-byte format chunk, then the data chunk's head)
+    /// for `dataBytes` bytes of samples: `format` 1 for integer PCM, 3 for 32-bit floats. Every wave file
+    /// the app and its tools write starts with it.
+    static std::array<std::uint8_t, 44> header(std::uint16_t format, std::uint32_t numChannels,
+                                               std::uint32_t numBits, std::uint32_t sampleRate,
+                                               std::uint32_t dataBytes);
 
     /// One sample value as the file stores it, at 16 and at 8 bits.
     static std::int16_t toSample16(double value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/util/SampleRate.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -9,7 +11,7 @@ namespace platform {
 /// Decoded sound, ready to play: interleaved left/right 32-bit float frames at 44100 frames per second.
 /// Made once and never changed afterwards, so any number of playbacks can read it at the same time.
 struct PcmBuffer {
-    static constexpr int SAMPLE_RATE = 44100;
+    static constexpr int SAMPLE_RATE = engine::SAMPLE_RATE;
     static constexpr int CHANNELS = 2;
 
     std::vector<float> interleaved;

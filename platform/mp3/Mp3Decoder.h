@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/musicprocessor/IPlatformSound.h"
+#include "engine/util/SampleRate.h"
 
 struct mpg123_handle_struct;
 
@@ -38,7 +39,7 @@ concept ByteContainer = requires(const Bytes& bytes) {
 /// at once with decodeAll().
 class Mp3Decoder final : public engine::IPlatformSound {
 public:
-    static constexpr long SAMPLE_RATE = 44100;
+    static constexpr long SAMPLE_RATE = engine::SAMPLE_RATE;
     static constexpr int CHANNELS = 2;
 
     /// Opens the MP3 in `mp3` and reads up to its first audio frame. The decoder takes its own copy of the

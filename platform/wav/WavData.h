@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/util/SampleRate.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -16,7 +18,7 @@ public:
 /// Where the samples of a RIFF/WAVE file held in memory are. The app makes and reads only 16-bit PCM stereo
 /// at 44100 Hz, so parse() accepts exactly that, and checks every size against the bytes really there.
 struct WavData {
-    static constexpr int SAMPLE_RATE = 44100;
+    static constexpr std::uint32_t SAMPLE_RATE = engine::SAMPLE_RATE;
     static constexpr int CHANNELS = 2;
     static constexpr int BITS_PER_SAMPLE = 16;
     static constexpr int BYTES_PER_FRAME = CHANNELS * BITS_PER_SAMPLE / 8;

@@ -12,7 +12,8 @@ public:
 };
 
 /// Reads a RIFF/WAVE file of integer PCM (8, 16, 24 or 32 bits) or 32-bit float, mono or stereo, at
-/// 44100 frames per second, into left, right float pairs. Anything else throws SoundFileError.
+/// 44100 frames per second, into left, right float pairs (engine::WaveReader; a file cut short gives the
+/// frames it holds). Anything else throws SoundFileError, naming the file.
 class WavDecoder {
 public:
     static std::vector<float> decodeFile(const std::string& path);

@@ -2,6 +2,8 @@
 // 32-bit float stereo wave files at 44100 Hz, which tackpiano-render --sounds reads back unchanged.
 #include "app/assets/mp3/NoteCatalogue.h"
 #include "app/assets/mp3/NoteRecordings.h"
+#include "engine/util/SampleRate.h"
+#include "engine/util/WaveFile.h"
 #include "platform/mp3/Mp3Decoder.h"
 
 #include <cstdint>
@@ -23,32 +25,16 @@ constexpr const char* USAGE =
     "  without files: the app's 37 notes as OUTDIR/0.wav ... OUTDIR/36.wav (by catalogue index)\n"
     "  with files:    each FILE.mp3 as OUTDIR/FILE.wav\n";
 
-void putLe(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xff);
-}
-
 // A WAVE_FORMAT_IEEE_FLOAT file: the frames' bits exactly as decoded.
 void writeFloatWave(const std::filesystem::path& path, const std::vector<float>& interleaved) {
     const auto dataBytes = std::uint32_t(interleaved.size() * sizeof(float));
-    std::string header = "RIFF";
-    putLe(header, 36 + dataBytes, 4);
-    header += "WAVEfmt ";
-    putLe(header, 16, 4);
-    putLe(header, 3, 2); // IEEE float
-    putLe(header, 2, 2);
-    putLe(header, 44100, 4);
-    putLe(header, 44100 * 8, 4);
-    putLe(header, 8, 2);
-    putLe(header, 32, 2);
-    header += "data";
-    putLe(header, dataBytes, 4);
+    const auto header = engine::WaveFile::header(3, 2, 32, engine::SAMPLE_RATE, dataBytes); // IEEE float
     std::vector<char> data(dataBytes);
     std::memcpy(data.data(), interleaved.data(), dataBytes); // little-endian floats, as the file wants
     const std::filesystem::path temp = path.string() + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(header.data(), std::streamsize(header.size()));
+        out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
         out.write(data.data(), std::streamsize(data.size()));
         out.close();
         if (!out)

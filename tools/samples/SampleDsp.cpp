@@ -1,5 +1,9 @@
 #include "tools/samples/SampleDsp.h"
 
+#include "engine/util/SampleRate.h"
+#include "engine/util/WaveFile.h"
+#include "engine/util/WaveReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -62,17 +66,6 @@ std::vector<Complex> windowedMid(const Stereo& audio, std::size_t first, std::si
     return data;
 }
 
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-void put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
 void put16(std::string& out, std::uint16_t v) {
     out.push_back(static_cast<char>(v & 0xff));
     out.push_back(static_cast<char>(v >> 8));
@@ -108,72 +101,19 @@ Stereo readWav(const std::string& path) {
         throw std::runtime_error("cannot open " + path);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        throw std::runtime_error(path + " is not a RIFF/WAVE file");
-    int format = 0;
-    int channels = 0;
-    int bits = 0;
-    std::uint32_t rate = 0;
-    const unsigned char* data = nullptr;
-    std::size_t dataSize = 0;
-    for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
-        const std::size_t size = le32(&bytes[pos + 4]);
-        const unsigned char* body = &bytes[pos + 8];
-        const std::size_t available = std::min(size, bytes.size() - pos - 8);
-        if (std::memcmp(&bytes[pos], "fmt ", 4) == 0 && available >= 16) {
-            format = le16(body);
-            channels = le16(body + 2);
-            rate = le32(body + 4);
-            bits = le16(body + 14);
-            if (format == 0xFFFE && available >= 26)
-                format = le16(body + 24);
-        } else if (std::memcmp(&bytes[pos], "data", 4) == 0) {
-            data = body;
-            dataSize = available;
-        }
-        pos += 8 + size + (size & 1);
+    using engine::WaveReader;
+    try {
+        const auto layout = WaveReader::layout(bytes.data(), bytes.size(), WaveReader::Reading::ToTheEnd);
+        return Stereo{WaveReader::decodeStereo(bytes.data(), layout)};
+    } catch (const engine::WaveFormatError& error) {
+        throw std::runtime_error(path + ": " + error.what());
     }
-    if (data == nullptr || (channels != 1 && channels != 2) || rate != 44100 ||
-        !((format == 1 && bits == 16) || (format == 3 && bits == 32)))
-        throw std::runtime_error(path + ": only 44100 Hz mono or stereo 16-bit or float WAV is read");
-    const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
-    const std::size_t frames = dataSize / (bytesPerSample * static_cast<std::size_t>(channels));
-    Stereo audio;
-    audio.samples.resize(frames * 2);
-    for (std::size_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < 2; ++c) {
-            const int source = channels == 1 ? 0 : c;
-            const unsigned char* p =
-                data +
-                (f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(source)) * bytesPerSample;
-            float value = 0;
-            if (format == 1) {
-                value = static_cast<float>(static_cast<std::int16_t>(le16(p)) / 32768.0);
-            } else {
-                const std::uint32_t raw = le32(p);
-                std::memcpy(&value, &raw, sizeof value);
-            }
-            audio.samples[2 * f + static_cast<std::size_t>(c)] = value;
-        }
-    }
-    return audio;
 }
 
 void writeWav16(const std::string& path, const Stereo& audio) {
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(audio.samples.size() * 2);
-    std::string out = "RIFF";
-    put32(out, 36 + dataBytes);
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 2);
-    put32(out, 44100);
-    put32(out, 44100 * 4);
-    put16(out, 4);
-    put16(out, 16);
-    out += "data";
-    put32(out, dataBytes);
+    const auto dataBytes = static_cast<std::uint32_t>(audio.samples.size() * 2);
+    const auto header = engine::WaveFile::header(1, 2, 16, engine::SAMPLE_RATE, dataBytes);
+    std::string out(header.begin(), header.end());
     for (float s : audio.samples) {
         const long v = std::lround(std::clamp(static_cast<double>(s) * 32768.0, -32768.0, 32767.0));
         put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));

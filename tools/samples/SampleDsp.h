@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/util/SampleRate.h"
+
 // Small signal tools shared by the note maker (tack-shape) and the note checker (tack-measure). Audio is
 // interleaved stereo float frames at 44100 Hz throughout.
 
@@ -10,7 +12,7 @@
 
 namespace samples {
 
-constexpr double RATE = 44100.0;
+constexpr double RATE = engine::SAMPLE_RATE;
 
 /// Stereo frames, left and right interleaved.
 struct Stereo {
@@ -24,8 +26,8 @@ std::optional<int> midiKey(const std::string& noteName);
 /// The equal-tempered frequency of a MIDI key, A4 = 440 Hz.
 double keyHz(int key);
 
-/// Reads a RIFF/WAVE file of 16-bit or 32-bit float PCM, mono or stereo, as stereo. Throws
-/// std::runtime_error.
+/// Reads a RIFF/WAVE file of integer PCM (8 to 32 bits) or 32-bit float, mono or stereo, at 44100 Hz, as
+/// stereo (engine::WaveReader). Throws std::runtime_error.
 Stereo readWav(const std::string& path);
 /// Writes 16-bit stereo PCM at 44100 Hz, rounding each sample to the nearest step. Throws std::runtime_error.
 void writeWav16(const std::string& path, const Stereo& audio);

@@ -5,6 +5,7 @@
 #include "engine/musicprocessor/MultiChannelEventBuffer.h"
 #include "engine/musicprocessor/graph/MusicProcessorGraphConnection.h"
 #include "engine/musicprocessor/graph/MusicProcessorGraphNode.h"
+#include "engine/util/SampleRate.h"
 
 #include <cstdint>
 #include <list>
@@ -23,7 +24,7 @@ class Pin;
 /// input share the input's channel, so the input receives their sum without a mixing step.
 class MusicProcessorGraph {
 public:
-    static constexpr std::uint32_t SAMPLE_RATE = 44100;
+    static constexpr std::uint32_t SAMPLE_RATE = engine::SAMPLE_RATE;
 
     explicit MusicProcessorGraph(std::uint32_t blockSize);
     ~MusicProcessorGraph();

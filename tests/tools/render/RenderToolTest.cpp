@@ -165,7 +165,8 @@ TEST_F(RenderToolTest, BadInputStopsNamingTheLineAndWritesNothing) {
         runTool("--sounds " + quoted((dir / "sounds").string()) + " " + quoted((dir / "good.csv").string()) +
                 " -o " + quoted((dir / "out.wav").string()));
     EXPECT_NE(badSound.status, 0);
-    EXPECT_NE(badSound.output.find("1.wav: not a RIFF/WAVE file"), std::string::npos) << badSound.output;
+    EXPECT_NE(badSound.output.find("1.wav: The sound is not a RIFF/WAVE file."), std::string::npos)
+        << badSound.output;
     expectNoOutput();
     fs::remove(dir / "sounds" / "1.wav");
 
