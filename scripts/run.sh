@@ -11,7 +11,8 @@ app_args=()
 if [[ -x $bin/tackshare ]]; then
   port=${TACKSHARE_PORT:-8377}
   mkdir -p "$root/server/data"
-  "$bin/tackshare" --host 127.0.0.1 --port "$port" --data "$root/server/data" &
+  # The web instrument (built into build/play when emscripten is installed) is served at /play/.
+  "$bin/tackshare" --host 127.0.0.1 --port "$port" --data "$root/server/data" --play-dir "$root/build/play" &
   server_pid=$!
   trap '[[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null' EXIT
   # The app checks that the server answers before it shares: wait (at most 5 s) until it does.

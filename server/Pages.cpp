@@ -36,12 +36,12 @@ h1 { margin: 0 0 6px; font-size: 30px; line-height: 1.2; font-weight: 700; overf
 .date { margin: 0 0 24px; color: #c8b9a6; font-size: 15px; }
 audio { width: 100%; margin: 0 0 22px; }
 a { color: #ffc400; }
-.download {
+.download, .play {
   display: inline-block; padding: 12px 22px; border-radius: 999px; text-decoration: none; font-weight: 700;
   font-size: 15px;
   background-color: #f08a3c; color: #1b1815;
 }
-.download:hover { background-color: #f2994a; }
+.download:hover, .play:hover { background-color: #f2994a; }
 a:focus-visible { outline: 3px solid #ffc857; outline-offset: 3px; }
 p.note { margin: 0; color: #c8b9a6; line-height: 1.5; }
 .footer { margin-top: 26px; font-size: 13px; color: #a39383; }
@@ -224,7 +224,8 @@ std::string Pages::landing() {
         "TackPiano sharing",
         "<h1>Sharing server</h1>\n"
         "<p class=\"note\">Recordings made with TackPiano are shared from here. Each one has its own page "
-        "with a player; open the link you were sent to listen.</p>\n");
+        "with a player; open the link you were sent to listen.</p>\n"
+        "<p class=\"footer\"><a class=\"play\" href=\"/play/\">Play TackPiano</a></p>\n");
 }
 
 std::string Pages::share(const Recording& recording) {
@@ -245,7 +246,8 @@ std::string Pages::share(const Recording& recording) {
             "use the download link.</audio>\n";
     body += "<a class=\"download\" href=\"" + media + "\" download=\"" +
             escape(downloadName(recording.title)) + "\">Download MP3</a>\n";
-    body += "<p class=\"footer\">A prepared-piano performance shared from TackPiano.</p>\n";
+    body += "<p class=\"footer\">A prepared-piano performance shared from TackPiano. "
+            "<a href=\"/play/\">Play TackPiano</a> in your browser.</p>\n";
     return page(escape(title) + " &middot; TackPiano", body,
                 "A prepared-piano performance recorded on TackPiano, " + formatDate(recording.createdAtMs) +
                     ".");

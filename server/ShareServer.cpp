@@ -481,7 +481,7 @@ bool ShareServer::hasContentHash(std::string_view fileName) {
             digit = digit || isDigit;
             letter = letter || isLetter;
         }
-        if ((hex && digit) || (alnum && digit && letter))
+        if ((hex && (digit || part.size() >= 16)) || (alnum && digit && letter))
             return true;
     }
     return false;
@@ -546,6 +546,8 @@ Response ShareServer::handlePlay(const Request& req) {
         return answer(refusal(404, "Not found"));
     // Walk down without following links, so nothing outside the folder can be reached.
     UniqueFd dir(::open(_config.playDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return answer(refusal(404, "The web instrument is not installed on this server"));
     for (std::size_t i = 0; dir && i + 1 < parts.size(); ++i)
         dir = UniqueFd(::openat(dir.get(), std::string(parts[i]).c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

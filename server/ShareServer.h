@@ -41,8 +41,9 @@ public:
     /// `maxChars` characters.
     static std::optional<std::string> titleProblem(std::string_view title, std::size_t maxChars);
     /// Whether a file name under /play/ carries a content hash (then its content never changes): a part of
-    /// at least 8 hexadecimal digits, or 8 letters and digits with at least one of each, between dots or
-    /// dashes before the extension, as in "engine.3f2a9c1b.wasm" or "app-Bx81Kq0z.js".
+    /// at least 8 hexadecimal digits (with a digit among them, or 16 long), or of 8 letters and digits with
+    /// at least one of each, after the name's first part and before the extension, between dots or dashes:
+    /// "engine.3f2a9c1b.wasm", "app-Bx81Kq0z.js".
     static bool hasContentHash(std::string_view fileName);
     /// The content type of a file of the web instrument, by its extension; nothing for a kind not served.
     static std::optional<std::string> playContentType(std::string_view fileName);
