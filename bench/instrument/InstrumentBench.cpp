@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -42,7 +43,25 @@ QPoint cellCentre(int cell, double fraction) {
         .toPoint();
 }
 
+// When the audio thread mixed the first block that holds a sounding note, on the recorder's clock: the
+// split between the way to the mixer (touch delivery, the tile, the command queue, the wait for the next
+// tick) and the way from the mixer to the ear (the sink's queue, the sound server, the recorder).
+std::atomic<bool> awaitingMix{false};
+std::atomic<qint64> mixedNs{0};
+void noteMixed(const float* interleaved, std::size_t frames, void*) {
+    if (!awaitingMix.load(std::memory_order_acquire))
+        return;
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+        if (std::abs(interleaved[i]) > 0.01f) {
+            mixedNs.store(pulse->recordClock().nsecsElapsed(), std::memory_order_relaxed);
+            awaitingMix.store(false, std::memory_order_release);
+            return;
+        }
+    }
+}
+
 void BM_TouchToSound(benchmark::State& state) {
+    double toMixer = 0, fromMixer = 0;
     static QPointingDevice* screen = QTest::createTouchDevice();
     auto touch = QTest::touchEvent(view, screen, false);
     auto* home = qobject_cast<app::TackPianoHomeView*>(view->rootObject());
@@ -53,6 +72,8 @@ void BM_TouchToSound(benchmark::State& state) {
         pulse->pump(700); // the last note has died away
         const std::size_t from = pulse->recorded().size();
         const qint64 touchedNs = pulse->recordClock().nsecsElapsed();
+        mixedNs.store(0);
+        awaitingMix.store(true, std::memory_order_release);
         touch.press(++id, cellCentre(cell, 0.1), view).commit();
         std::size_t onset = 0;
         QElapsedTimer waited;
@@ -80,9 +101,17 @@ void BM_TouchToSound(benchmark::State& state) {
         const double lateFrames = static_cast<double>(chunkEnd - onset) / 2.0;
         const double latency = static_cast<double>(arrivedNs - touchedNs) / 1e9 - lateFrames / 44100.0;
         worst = std::max(worst, latency);
+        const double mixedS = static_cast<double>(mixedNs.load() - touchedNs) / 1e9;
+        toMixer += mixedS;
+        fromMixer += latency - mixedS;
         best = std::min(best, latency);
         state.SetIterationTime(latency);
     }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["to_mixer_ms"] = toMixer * 1000 / runs;
+    state.counters["mixer_to_ear_ms"] = fromMixer * 1000 / runs;
+    state.counters["goal_mean_ms"] = 10;
+    state.counters["goal_worst_ms"] = 12;
     state.counters["best_ms"] = best * 1000;
     state.counters["worst_ms"] = worst * 1000;
     state.counters["queued_ms"] = app::LiveSound::instance().output().queuedFramesAtLastWrite() / 44.1;
@@ -195,6 +224,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     view = &quickView;
+    app::LiveSound::instance().output().setBlockObserver(noteMixed, nullptr);
     server.pump(2500); // the recorder settles
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

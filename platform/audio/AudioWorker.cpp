@@ -12,12 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
 
-AudioWorker::AudioWorker(AudioMixer& mixer, bool allowDevice)
-    : _mixer(mixer), _allowDevice(allowDevice), _block(MAX_BLOCK_FRAMES * PcmBuffer::CHANNELS),
+AudioWorker::AudioWorker(AudioMixer& mixer, DeviceUse use)
+    : _mixer(mixer), _use(use), _block(MAX_BLOCK_FRAMES * PcmBuffer::CHANNELS),
       _bytes(MAX_BLOCK_FRAMES * PcmBuffer::CHANNELS * sizeof(float)) {}
 
 AudioWorker::~AudioWorker() = default;
@@ -27,16 +28,10 @@ QString AudioWorker::start() {
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
     connect(_timer, &QTimer::timeout, this, &AudioWorker::tick);
-    // Real-time scheduling where the system grants it (QThread's priorities do not reach SCHED_FIFO),
-    // set before the sink is opened so the sound system's own thread, started from here, has it too: a
-    // busy machine then cannot hold them back long enough to empty the sink's buffer. The null output has
-    // nothing to run dry and keeps the ordinary policy.
-    setRealTime(_allowDevice);
-    const bool device = _allowDevice && openDevice();
-    if (!device) {
-        setRealTime(false);
+    const bool device = _use != DeviceUse::Never && openDevice();
+    if (!device)
         startNull();
-    }
+    _retry = _use == DeviceUse::Always;
     _timer->start();
     return device ? QStringLiteral("device") : QStringLiteral("null");
 }
@@ -52,6 +47,21 @@ void AudioWorker::setRealTime(bool realTime) {
 }
 
 bool AudioWorker::openDevice() {
+    // Real-time scheduling where the system grants it (QThread's priorities do not reach SCHED_FIFO),
+    // set before the sink is opened so the sound system's own thread, started from here, has it too: a
+    // busy machine then cannot hold them back long enough to empty the sink's buffer. The null output has
+    // nothing to run dry and keeps the ordinary policy.
+    setRealTime(true);
+    if (!openSink()) {
+        setRealTime(false);
+        return false;
+    }
+    _pendingStart = _pendingEnd = 0;
+    _deviceOpen.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+bool AudioWorker::openSink() {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return false;
@@ -66,9 +76,9 @@ bool AudioWorker::openDevice() {
     }
     _floatSamples = format.sampleFormat() == QAudioFormat::Float;
     _sink = new QAudioSink(device, format, this);
-    // The sink keeps about three quarters of what is asked: 24 ms asked gives 18 ms queued when full. The
-    // stream starts only once its buffer has been filled, so every tick fills it up.
-    _sink->setBufferSize(format.bytesForDuration(24000));
+    // The sink keeps about three quarters of what is asked. The stream starts only once its buffer has been
+    // filled, so every tick fills it up.
+    _sink->setBufferSize(format.bytesForDuration(BUFFER_US));
     _io = _sink->start();
     if (_io == nullptr || _sink->error() != QAudio::NoError) {
         delete _sink;
@@ -82,11 +92,11 @@ bool AudioWorker::openDevice() {
 void AudioWorker::startNull() {
     _clock.start();
     _framesPaced = 0;
+    _sinceReopen.start();
 }
 
-void AudioWorker::shutdown() {
-    if (_timer != nullptr)
-        _timer->stop();
+void AudioWorker::closeSink() {
+    _deviceOpen.store(false, std::memory_order_relaxed);
     if (_sink != nullptr) {
         _sink->stop();
         delete _sink;
@@ -94,6 +104,20 @@ void AudioWorker::shutdown() {
         _io = nullptr;
     }
     _pendingStart = _pendingEnd = 0;
+}
+
+void AudioWorker::shutdown() {
+    if (_timer != nullptr)
+        _timer->stop();
+    closeSink();
+}
+
+void AudioWorker::tryReopen() {
+    if (_sinceReopen.elapsed() < REOPEN_MS)
+        return;
+    _sinceReopen.start();
+    if (openDevice())
+        std::fprintf(stderr, "sound output: the sound device is back\n");
 }
 
 void AudioWorker::mixBlock(std::size_t frames) {
@@ -106,10 +130,14 @@ void AudioWorker::tick() {
     if (_sink != nullptr) {
         const QAudio::Error error = _sink->error();
         if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError) {
-            // The device went away: keep time without it, so playbacks still end.
-            shutdown();
+            // The device went away (the sound server stopped): keep time without it, so playbacks still
+            // end, and open it again once it is back.
+            closeSink();
+            setRealTime(false);
             startNull();
-            _timer->start();
+            _retry = true;
+            std::fprintf(stderr,
+                         "sound output: the sound device failed; silent until it can be opened again\n");
             return;
         }
         // Bytes the sink did not take last time go first: a mixed frame is never dropped.
@@ -141,6 +169,11 @@ void AudioWorker::tick() {
         const qint64 written = _io->write(_bytes.data(), static_cast<qint64>(_pendingEnd));
         _pendingStart = static_cast<std::size_t>(std::max<qint64>(written, 0));
         return;
+    }
+    if (_retry) {
+        tryReopen();
+        if (_sink != nullptr)
+            return;
     }
     const auto due =
         static_cast<std::uint64_t>(_clock.nsecsElapsed() * PcmBuffer::SAMPLE_RATE / 1000000000LL);

@@ -16,17 +16,24 @@ class QIODevice;
 
 namespace platform {
 
-/// Lives on the audio thread and drives the mixer there: every 5 ms it mixes as many frames as the
-/// output needs, into a QAudioSink (kept full: 18 ms queued at most, 13 ms after each 5 ms tick) or, without
-/// a device, into nothing at the pace of the clock.
+/// Lives on the audio thread and drives the mixer there: every 2 ms it mixes as many frames as the
+/// output needs, into a QAudioSink (kept full: about 9 ms queued at most, 7 ms after each tick) or,
+/// without a device, into nothing at the pace of the clock. A device that fails (the sound server went
+/// away) is given up for the clock, and opened again as soon as it can be.
 class AudioWorker : public QObject {
     Q_OBJECT
 public:
     using BlockObserver = void (*)(const float* interleaved, std::size_t frames, void* context);
 
-    AudioWorker(AudioMixer& mixer, bool allowDevice);
+    /// Whether to use a sound device: never; the one there is at start (and again after losing it); or
+    /// always, trying again every second while none can be opened.
+    enum class DeviceUse { Never, IfPresent, Always };
+
+    AudioWorker(AudioMixer& mixer, DeviceUse use);
     ~AudioWorker() override;
 
+    /// Whether a sound device takes the frames now (any thread).
+    bool deviceOpen() const { return _deviceOpen.load(std::memory_order_relaxed); }
     /// Frames the device held ahead of the listener at the last write.
     int queuedFrames() const { return _queuedFrames.load(std::memory_order_relaxed); }
     void setObserver(BlockObserver observer, void* context) {
@@ -42,15 +49,24 @@ public slots:
 private:
     void tick();
     bool openDevice();
+    bool openSink();
+    void closeSink();
     void setRealTime(bool realTime);
     void startNull();
+    void tryReopen();
     void mixBlock(std::size_t frames);
 
-    static constexpr int TICK_MS = 5;
+    // Measured with the private sound server: 2 ms ticks and a 12 ms buffer (9 ms kept) bring touch to
+    // sound from 13.6 to about 9 ms with no gap in a tone; 1 ms ticks or a 10 ms buffer lose frames.
+    static constexpr int TICK_MS = 2;
+    static constexpr int BUFFER_US = 12000;
+    static constexpr int REOPEN_MS = 1000;
     static constexpr std::size_t MAX_BLOCK_FRAMES = 4096;
 
     AudioMixer& _mixer;
-    bool _allowDevice;
+    DeviceUse _use;
+    bool _retry = false;
+    QElapsedTimer _sinceReopen;
     QTimer* _timer = nullptr;
     QAudioSink* _sink = nullptr;
     QIODevice* _io = nullptr;
@@ -63,6 +79,7 @@ private:
     std::size_t _pendingStart = 0;
     std::size_t _pendingEnd = 0;
     std::atomic<int> _queuedFrames{0};
+    std::atomic<bool> _deviceOpen{false};
     std::atomic<BlockObserver> _observer{nullptr};
     std::atomic<void*> _observerContext{nullptr};
 };

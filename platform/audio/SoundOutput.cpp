@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <cstdio>
+
 namespace platform {
 
 SoundOutput::SoundOutput(Backend backend, QObject* parent) : QObject(parent) {
@@ -16,12 +18,17 @@ SoundOutput::SoundOutput(Backend backend, QObject* parent) : QObject(parent) {
     }
     _thread = new QThread(this);
     _thread->setObjectName(QStringLiteral("audio"));
-    _worker = new AudioWorker(_mixer, backend != Backend::Null);
+    const auto use = backend == Backend::Null     ? AudioWorker::DeviceUse::Never
+                     : backend == Backend::Device ? AudioWorker::DeviceUse::Always
+                                                  : AudioWorker::DeviceUse::IfPresent;
+    _worker = new AudioWorker(_mixer, use);
     _worker->moveToThread(_thread);
     connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
     _thread->start(QThread::TimeCriticalPriority);
     QMetaObject::invokeMethod(_worker, "start", Qt::BlockingQueuedConnection,
                               Q_RETURN_ARG(QString, _backendName));
+    if (backend == Backend::Device && _backendName != QLatin1String("device"))
+        std::fprintf(stderr, "sound output: no sound device could be opened; silent until one can be\n");
 }
 
 SoundOutput::~SoundOutput() {
@@ -53,6 +60,10 @@ void SoundOutput::stop(std::uint64_t id) {
         return;
     // The buffer stays held until the audio side confirms it let go; only finished() is suppressed.
     _mixer.stop(id);
+}
+
+bool SoundOutput::deviceOpen() const {
+    return _worker != nullptr && _worker->deviceOpen();
 }
 
 int SoundOutput::queuedFramesAtLastWrite() const {

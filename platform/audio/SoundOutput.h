@@ -23,10 +23,12 @@ class AudioWorker;
 /// Live sound: one real-time stereo stream at 44100 frames per second, fed by a mixer on its own audio
 /// thread. Every call and every signal belongs to the thread that made the object (the GUI thread).
 ///
-/// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 10 to
-/// 20 ms queued; "null" (no device, or asked for) throws the frames away at the pace of a precise timer, so
+/// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 7 to
+/// 9 ms queued; "null" (no device, or asked for) throws the frames away at the pace of a precise timer, so
 /// playbacks still end on time; "manual" has no thread at all: nothing sounds until advance() mixes, which
-/// lets tests decide exactly when time passes.
+/// lets tests decide exactly when time passes. A device that fails (its sound server stopped) is replaced
+/// by the timed null output until it can be opened again, tried every second; Device also keeps trying
+/// when there was no device at the start, and says so once on stderr.
 class SoundOutput : public QObject {
     Q_OBJECT
 public:
@@ -49,10 +51,13 @@ public:
     /// How many playbacks are sounding (or about to).
     std::size_t playingCount() const { return _playing.size(); }
 
-    /// "device", "null" or "manual".
+    /// "device", "null" or "manual": the backend opened at the start (deviceOpen() tells what runs now).
     QString backendName() const { return _backendName; }
     /// Why the last play() returned 0.
     QString errorString() const { return _error; }
+    /// Whether a sound device takes the frames now (false for null and manual, and while a lost device is
+    /// being waited for).
+    bool deviceOpen() const;
     /// Frames the device holds ahead of what is heard, at the last write (0 without a device).
     int queuedFramesAtLastWrite() const;
 

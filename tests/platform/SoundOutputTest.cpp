@@ -145,7 +145,34 @@ TEST(SoundOutput, NullOutputEndsPlaybacksOnTime) {
     EXPECT_LE(elapsed, 170);
 }
 
+// Asked for a device where there is none (the sound server of this process's address does not exist):
+// one line on stderr, then the timed null output, quietly trying again.
+TEST(SoundOutput, DeviceWithoutASoundServerFallsBackToTheTimedNullOutputSayingSoOnce) {
+    testing::internal::CaptureStderr();
+    {
+        SoundOutput output(SoundOutput::Backend::Device);
+        EXPECT_EQ(output.backendName(), "null");
+        EXPECT_FALSE(output.deviceOpen());
+        QSignalSpy finished(&output, &SoundOutput::finished);
+        QElapsedTimer clock;
+        clock.start();
+        output.play(constantSound(44100 * 120 / 1000, 0.1f), 1.0f);
+        ASSERT_TRUE(finished.wait(2000));
+        EXPECT_GE(clock.elapsed(), 110);
+        EXPECT_LE(clock.elapsed(), 170);
+        QTest::qWait(2200); // two more attempts at a device
+        EXPECT_FALSE(output.deviceOpen());
+    }
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    const QStringList lines =
+        said.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("sound output"));
+    ASSERT_EQ(lines.size(), 1) << said.toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("no sound device"))) << said.toStdString();
+}
+
 int main(int argc, char** argv) {
+    // No sound server answers here, whatever the machine runs.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tackpiano-test/native");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -91,6 +91,18 @@ public:
         return {};
     }
 
+    /// Ends the server as a crash would (SIGKILL), with its keep-alive stream and the recording; start()
+    /// brings up a new one at the same address.
+    void kill() {
+        stopRecording();
+        for (QProcess* process : {&_keepAlive, &_daemon}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+
     /// Starts recording the null sink's monitor as interleaved stereo floats at 44100 Hz; every arrival
     /// is timed so a sample's time of arrival can be estimated. A short `latencyMs` times arrivals
     /// closely; a longer one never loses frames on a busy machine.
