@@ -76,8 +76,7 @@ void AudioMixer::mix(float* out, std::size_t frames) noexcept {
         if (voice.position >= total)
             release(voice, Release::Ended);
     }
-    for (std::size_t i = 0; i < frames * PcmBuffer::CHANNELS; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    _limiter.process(out, frames);
 }
 
 } // namespace platform

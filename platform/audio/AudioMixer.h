@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/Limiter.h"
 #include "platform/audio/PcmBuffer.h"
 #include "platform/audio/SpscQueue.h"
 
@@ -42,8 +43,9 @@ public:
 
     // Audio side.
 
-    /// Applies the queued commands, then writes `frames` interleaved stereo frames to `out`, the sum of
-    /// every sounding playback, clipped to -1..1. Playbacks that end inside this block are released.
+    /// Applies the queued commands, then writes `frames` interleaved stereo frames to `out`: the sum of
+    /// every sounding playback through the limiter (unchanged below -3 dBFS, never reaching full scale).
+    /// Playbacks that end inside this block are released.
     void mix(float* out, std::size_t frames) noexcept;
 
     /// Playbacks sounding after the last mix (any thread).
@@ -83,6 +85,7 @@ private:
     std::array<Voice, MAX_VOICES> _voices{};
     std::uint64_t _startCounter = 0;
     std::atomic<std::size_t> _activeCount{0};
+    Limiter _limiter;
 };
 
 } // namespace platform

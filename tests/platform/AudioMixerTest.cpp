@@ -72,21 +72,21 @@ TEST(AudioMixer, RefusesPlaysOnlyWhileTooManyReportsAreUntaken) {
 
 TEST(AudioMixer, SumsAtEachVolumeAndReportsStopsAndEndsInTheBlockTheyHappen) {
     AudioMixer mixer;
-    const PcmBuffer a = constant(10, 0.5f);
-    const PcmBuffer b = constant(100, 0.25f);
+    const PcmBuffer a = constant(10, 0.4f);
+    const PcmBuffer b = constant(100, 0.2f);
     std::vector<float> block(8 * PcmBuffer::CHANNELS);
     mixer.play(1, &a, 0.5f);
     mixer.play(2, &b, 1.0f);
     mixer.play(3, &b, 2.0f); // clamped to 1
     mixer.mix(block.data(), 8);
-    EXPECT_FLOAT_EQ(block[0], 0.25f + 0.25f + 0.25f);
-    EXPECT_FLOAT_EQ(block[15], 0.75f);
+    EXPECT_FLOAT_EQ(block[0], 0.2f + 0.2f + 0.2f);
+    EXPECT_FLOAT_EQ(block[15], 0.6f);
     EXPECT_TRUE(drain(mixer).empty());
 
     mixer.stop(2);
     mixer.stop(1); // ends in this very block anyway: reported once, as stopped
     mixer.mix(block.data(), 8);
-    EXPECT_FLOAT_EQ(block[0], 0.25f);
+    EXPECT_FLOAT_EQ(block[0], 0.2f);
     const auto reports = drain(mixer);
     EXPECT_EQ(reports, (std::map<std::uint64_t, AudioMixer::Release>{{1, AudioMixer::Release::Stopped},
                                                                      {2, AudioMixer::Release::Stopped}}));

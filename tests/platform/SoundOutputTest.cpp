@@ -56,13 +56,15 @@ TEST(SoundOutput, PlaybacksOfOneSoundOverlapAndEachEndsAfterItsLastFrame) {
     EXPECT_EQ(output.playingCount(), 0u);
 }
 
-TEST(SoundOutput, MixIsClippedAndVolumeIsClamped) {
+TEST(SoundOutput, MixIsLimitedBelowFullScaleAndVolumeIsClamped) {
     SoundOutput output(SoundOutput::Backend::Manual);
     const SharedPcm loud = constantSound(10, 0.8f);
     output.play(loud, 1.0f);
     output.play(loud, 3.0f); // clamped to 1
-    EXPECT_FLOAT_EQ(output.advance(1)[0], 1.0f);
-    output.play(loud, -1.0f); // clamped to 0
+    const float limited = output.advance(1)[0];
+    EXPECT_LT(limited, 1.0f);
+    EXPECT_GT(limited, 0.99f); // 1.6 bends to just under full scale
+    output.play(loud, -1.0f);  // clamped to 0
     output.advance(9);
     EXPECT_FLOAT_EQ(output.advance(1)[0], 0.0f);
 }
