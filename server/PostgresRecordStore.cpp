@@ -169,6 +169,9 @@ pg_conn* PostgresRecordStore::connect() {
         PQfinish(conn);
         throw StoreUnavailableError("cannot connect to PostgreSQL: " + why);
     }
+    // Notices ("relation already exists, skipping") would go to standard error, between the log's lines.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 

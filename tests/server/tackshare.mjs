@@ -67,10 +67,10 @@ export async function startServer(extraArgs = [], { dataDir: given, port: wanted
 }
 
 /** Runs tackshare with `args` to its end; resolves with its exit code and everything it printed. */
-export function runTackshare(args) {
+export function runTackshare(args, env = {}) {
   return new Promise((resolve) => {
-    execFile(required('TACKSHARE_BIN'), args, { timeout: 30000 }, (error, stdout, stderr) => {
-      resolve({ code: error ? (error.code ?? 1) : 0, output: stdout + stderr });
+    execFile(required('TACKSHARE_BIN'), args, { timeout: 30000, env: { ...process.env, ...env } }, (error, stdout, stderr) => {
+      resolve({ code: error ? (typeof error.code === 'number' ? error.code : 1) : 0, output: stdout + stderr });
     });
   });
 }
