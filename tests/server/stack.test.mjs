@@ -38,7 +38,10 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
       for (let i = 0; i < 3; ++i) {
         const dataDir = path.join(work, `instance${i}`);
         const server = await startServer(['--database', 'postgres', '--postgres', pg.conninfo, '--pool', '4',
-          '--storage', storage, '--instance', `i${i}`], { dataDir, env: { PGPASSWORD: pg.password } });
+          '--storage', storage, '--instance', `i${i}`, '--trusted-proxy', '127.0.0.1',
+          // Every client of the test has one address; the per-address limits would throttle the test itself.
+          '--requests-per-second', '0', '--uploads-per-minute', '0', '--uploads-per-address', '64',
+          '--max-connections-per-address', '1000', '--grace-period', '2'], { dataDir, env: { PGPASSWORD: pg.password } });
         instances.push(server);
         cleanups.unshift(() => server.stop().catch(() => {}));
       }
