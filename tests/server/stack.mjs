@@ -3,6 +3,7 @@
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { chmodSync, chownSync, existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import https from 'node:https';
 import net from 'node:net';
 import path from 'node:path';
@@ -148,10 +149,12 @@ http {
   };
 }
 
-/** One HTTPS request that trusts only `ca`; resolves with the status, headers and body (a Buffer). */
+/**
+ * One request (HTTPS trusting only `ca`, or plain HTTP); resolves with the status, headers and body (a Buffer).
+ */
 export function httpsRequest(url, { method = 'GET', headers = {}, body, ca, agent } = {}) {
   return new Promise((resolve, reject) => {
-    const req = https.request(url, { method, headers, ca, agent, timeout: 30000 }, (res) => {
+    const req = (url.startsWith('https:') ? https : http).request(url, { method, headers, ca, agent, timeout: 30000 }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));

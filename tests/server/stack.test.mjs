@@ -4,10 +4,11 @@
 // restarted: uploads during the outage get a clear 503, and nothing acknowledged is lost.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
-import { startServer, runTackshare, makeMp3, multipart, curl, tempDir, UPLOAD_PATH, SHARE_PATH } from './tackshare.mjs';
+import { startServer, runTackshare, makeMp3, multipart, tempDir, UPLOAD_PATH, SHARE_PATH } from './tackshare.mjs';
 import { startPostgres, startNginx, selfSignedCertificate, httpsRequest } from './stack.mjs';
 
 const UPLOADS = 500;
@@ -46,9 +47,22 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
         cleanups.unshift(() => server.stop().catch(() => {}));
       }
       assert.doesNotMatch(instances[0].log(), new RegExp(pg.password), 'the password reached the log');
+      writeFileSync(path.join(play, 'index.html'), '<!doctype html><title>Play</title>');
+      writeFileSync(path.join(play, 'app.0123456789abcdef.js'), 'export {};');
       const nginx = await startNginx({ instances: instances.map((s) => s.port), storage, play, cert, key });
       cleanups.unshift(() => nginx.stop());
       const agent = new https.Agent({ keepAlive: true, maxSockets: CLIENTS, ca });
+      const plainAgent = new http.Agent({ keepAlive: true, maxSockets: CLIENTS });
+
+      // The web instrument straight from its folder, under the same policy and cache rules as tackshare's.
+      for (const [file, cache, type] of [['', 'no-cache', 'text/html'],
+        ['app.0123456789abcdef.js', 'public, max-age=31536000, immutable', 'text/javascript']]) {
+        const r = await httpsRequest(`${nginx.url}/play/${file}`, { agent });
+        assert.equal(r.status, 200, file);
+        assert.equal(r.headers['cache-control'], cache, file);
+        assert.match(r.headers['content-type'], new RegExp(`^${type}`), file);
+        assert.match(r.headers['content-security-policy'], /script-src 'self' 'wasm-unsafe-eval'/, file);
+      }
 
       const mp3s = [];
       for (const seconds of [0.5, 1, 1.5]) mp3s.push(readFileSync(await makeMp3(work, seconds, `${seconds}.mp3`)));
@@ -130,10 +144,10 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
           assert.ok(part.body.equals(bytes.subarray(100, 200)));
         }
         const direct = live[k % live.length];
-        const directPage = await curl([`${direct.url}${SHARE_PATH}?audio=${name}`]);
+        const directPage = await httpsRequest(`${direct.url}${SHARE_PATH}?audio=${name}`, { agent: plainAgent });
         assert.equal(directPage.status, 200, `${name} through port ${direct.port}`);
-        const directFile = await curl([`${direct.url}/media/${name}.mp3`]);
-        assert.ok(Buffer.from(directFile.body, 'latin1').equals(bytes), `${name} through port ${direct.port}`);
+        const directFile = await httpsRequest(`${direct.url}/media/${name}.mp3`, { agent: plainAgent });
+        assert.ok(directFile.body.equals(bytes), `${name} through port ${direct.port}`);
       });
       // Nothing of the finished uploads is left in the live instances' own temporary folders.
       for (const i of [0, 2]) assert.deepEqual(readdirSync(path.join(storage, 'tmp', `i${i}`)), []);
@@ -149,6 +163,7 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
         `${failures.length} answers other than OK, tried again; ${files - UPLOADS} files of unanswered uploads`);
       console.log(`# ${check.output.trim().split('\n').pop()}`);
       agent.destroy();
+      plainAgent.destroy();
     } finally {
       for (const cleanup of cleanups) await cleanup();
     }
