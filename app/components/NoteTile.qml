@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import TackPiano
 
 // Draws one SoundItemRenderer: the base card, the press highlight (shaded by velocityAlpha), the note's
@@ -101,8 +102,10 @@ Item {
             readonly property real side: Math.min(pictureArea.width * 0.8, pictureArea.height * 0.92, 220 * Style.s)
             width: side
             height: side
-            sourceSize.width: 256
-            sourceSize.height: 256
+            // Drawn at the size it shows (in device pixels), not larger: 25 pictures at 256 x 256 held
+            // 6.5 MB at the home screen.
+            sourceSize.width: Math.max(16, Math.ceil(side * Screen.devicePixelRatio))
+            sourceSize.height: Math.max(16, Math.ceil(side * Screen.devicePixelRatio))
             anchors.centerIn: parent
             scale: root.tile.pressed ? 0.94 : 1.0
             Behavior on scale { NumberAnimation { duration: 90 } }

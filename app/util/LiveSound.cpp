@@ -1,12 +1,19 @@
 #include "app/util/LiveSound.h"
 
+#include "app/util/InParallel.h"
+
 #include "app/util/Settings.h"
 #include "app/vo/SoundVo.h"
 #include "platform/mp3/Mp3Sound.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <stdexcept>
+#include <vector>
 
 namespace app {
 
@@ -40,17 +47,24 @@ platform::SharedPcm LiveSound::framesOf(const SoundVo& entry) {
     const platform::Mp3Sound* asset = entry.soundAsset();
     if (asset == nullptr)
         throw std::runtime_error("The note " + entry.name().toStdString() + " has no recording.");
-    auto found = _decoded.find(asset);
-    if (found != _decoded.end())
-        return found->second;
-    auto buffer = std::make_shared<platform::PcmBuffer>();
-    buffer->interleaved = asset->decodeAll();
-    return _decoded.emplace(asset, std::move(buffer)).first->second;
+    return asset->decoded();
 }
 
 void LiveSound::decode(const QList<SoundVo*>& entries) {
-    for (const SoundVo* entry : entries)
-        framesOf(*entry);
+    std::vector<const platform::Mp3Sound*> assets;
+    for (const SoundVo* entry : entries) {
+        if (entry->soundAsset() == nullptr)
+            framesOf(*entry); // says which note has no recording
+        if (std::find(assets.begin(), assets.end(), entry->soundAsset()) == assets.end())
+            assets.push_back(entry->soundAsset());
+    }
+    // Side by side on the machine's cores: each note is a decoder and a copy of its own.
+    inParallel(assets.size(), [&](std::size_t i) { assets[i]->decoded(); });
+#if defined(__GLIBC__)
+    // The decoders' working memory was freed on the helper threads, into arenas of their own that keep it;
+    // give those pages back (about 6 MB).
+    malloc_trim(0);
+#endif
 }
 
 std::uint64_t LiveSound::play(const SoundVo& entry, double volume) {

@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <unordered_map>
 
 namespace platform {
 class Mp3Sound;
@@ -17,8 +16,8 @@ namespace app {
 
 class SoundVo;
 
-/// The notes as they sound now: each catalogue recording decoded once into frames, played through the
-/// one live sound output of the run.
+/// The notes as they sound now: each catalogue recording decoded once into frames (the recording's own
+/// decoded copy, which the renderer reads too), played through the one live sound output of the run.
 class LiveSound : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +40,6 @@ public:
 
 private:
     platform::SoundOutput _output;
-    std::unordered_map<const platform::Mp3Sound*, platform::SharedPcm> _decoded;
 };
 
 } // namespace app

@@ -107,14 +107,10 @@ void TackPianoHomeView::init() {
             _chromaticArray.append(static_cast<int>(p));
             _rendererArray.append(tile);
         }
-        // The sample player reads each recording once, front to back, through a decoder of its own.
-        std::vector<std::uint32_t> indices;
-        for (const SoundVo* entry : _dataProvider)
-            indices.push_back(entry->index());
-        _noteSounds = NoteSounds(indices, [this](std::uint32_t index) {
-            return _soundLib->soundLibTablet().at(index)->soundAsset()->openDecoder();
-        });
-        _helper->sounds = _noteSounds.list();
+        // The sample player reads the very frames live sound plays: each recording is decoded once.
+        _helper->sounds.clear();
+        for (SoundVo* entry : _dataProvider)
+            _helper->sounds.emplace_back(static_cast<std::int32_t>(entry->index()), entry->soundAsset());
         // Wakes the sound path before the first touch; nothing is heard.
         if (!_dataProvider.isEmpty())
             live.play(*_dataProvider.last(), 0.0);

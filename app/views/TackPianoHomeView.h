@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/assets/mp3/NoteSounds.h"
 #include "app/events/EventDispatcher.h"
 
 #include <QList>
@@ -197,8 +196,6 @@ private:
     EventDispatcher::ListenerId _calloutCloseListener = 0;
     std::map<int, int> _pointCells;
     std::map<int, int> _keyCells;
-    // The sounds of the controller's `sounds` list.
-    NoteSounds _noteSounds;
 };
 
 } // namespace app

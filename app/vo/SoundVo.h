@@ -26,8 +26,8 @@ public:
     SoundVo(std::uint32_t index, platform::Mp3Sound* soundAsset, std::int32_t octave,
             std::int32_t noteInOctave, QString name, QString imageName, QObject* parent = nullptr);
 
-    /// The note's recording. It is the platform sound the sample player streams (put it in a SoundList); for
-    /// anything else use its openDecoder() or decodeAll().
+    /// The note's recording. It is the platform sound the sample player reads (put it in a SoundList): its
+    /// decoded() copy, the one live sound plays. For a stream of your own use openDecoder().
     platform::Mp3Sound* soundAsset() const { return _soundAsset; }
     /// Octave number of the note (1 to 7 here).
     std::int32_t octave() const { return _octave; }

@@ -83,11 +83,14 @@ void Mp3Decoder::fail(const std::string& why) {
 
 std::size_t Mp3Decoder::decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) {
     constexpr std::size_t frameBytes = sizeof(float) * CHANNELS;
-    // The buffer grows a bounded step at a time, so asking for "everything" costs no more than the sound.
+    // The buffer grows a bounded step at a time, so asking for "everything" costs no more than the sound;
+    // where the caller made room, the step stays within it, so a buffer reserved for the sound's length is
+    // never reallocated.
     constexpr std::size_t stepFrames = 1 << 16;
     std::size_t delivered = 0;
     while (!_atEnd && delivered < maxFrames) {
-        const std::size_t want = std::min(stepFrames, maxFrames - delivered);
+        const std::size_t room = (interleaved.capacity() - interleaved.size()) / CHANNELS;
+        const std::size_t want = std::min({stepFrames, maxFrames - delivered, room > 0 ? room : stepFrames});
         const std::size_t start = interleaved.size();
         interleaved.resize(start + want * CHANNELS);
         auto* out = reinterpret_cast<unsigned char*>(interleaved.data() + start);
@@ -120,7 +123,8 @@ std::vector<float> Mp3Decoder::decodeAll(std::span<const std::uint8_t> mp3) {
     std::vector<float> frames;
     // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
     if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * static_cast<long long>(mp3.size()))
-        frames.reserve(static_cast<std::size_t>(decoder.expectedFrames()) * CHANNELS);
+        frames.reserve((static_cast<std::size_t>(decoder.expectedFrames()) + 1) *
+                       CHANNELS); // +1: room to meet the end
     decoder.decodeFrames(std::numeric_limits<std::size_t>::max() / 2, frames);
     if (decoder.failed())
         throw Mp3Error(decoder.errorText());

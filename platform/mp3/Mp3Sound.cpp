@@ -20,4 +20,21 @@ std::vector<float> Mp3Sound::decodeAll() const {
     return Mp3Decoder::decodeAll(_mp3);
 }
 
+SharedPcm Mp3Sound::decoded() const {
+    if (!_decoded) {
+        auto pcm = std::make_shared<PcmBuffer>();
+        pcm->interleaved = decodeAll();
+        _decoded = std::move(pcm);
+    }
+    return _decoded;
+}
+
+std::span<const float> Mp3Sound::decodedFrames() {
+    try {
+        return decoded()->interleaved;
+    } catch (const Mp3Error&) {
+        return {};
+    }
+}
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "tests/app/AppFixture.h"
 
+#include "app/SteppedRenderTimer.h"
+#include "app/TackGraph.h"
 #include "app/assets/images/icons/Icons.h"
 #include "app/assets/mp3/SoundLib.h"
 #include "app/vo/SoundVo.h"
@@ -8,7 +10,9 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 
+#include <memory>
 #include <set>
+#include <span>
 
 using namespace tacktest;
 using app::SoundItemRenderer;
@@ -93,6 +97,23 @@ TEST_F(HomeViewTest, PhoneAndTabletLayouts) {
     for (std::size_t p = 0; p < home->helper()->sounds.size(); ++p) {
         EXPECT_EQ(home->helper()->sounds[p].first, static_cast<int>(p));
         EXPECT_NE(home->helper()->sounds[p].second, nullptr);
+    }
+}
+
+// Each note is decoded once: the renderer's sample player reads the very frames live sound plays.
+TEST_F(HomeViewTest, RendererAndLiveSoundShareOneDecodedCopyOfEachNote) {
+    open(true, {1280, 800});
+    const engine::SoundList& sounds = home->helper()->sounds;
+    app::TackGraph graph(sounds, std::make_unique<app::SteppedRenderTimer>());
+    for (qsizetype p = 0; p < home->rendererArray().size(); ++p) {
+        const app::SoundVo* entry = home->rendererArray()[p]->soundVo();
+        const platform::SharedPcm live = app::LiveSound::instance().framesOf(*entry);
+        engine::BufferingSoundWrapped* player = graph.synth.getSound(std::int32_t(entry->index()));
+        ASSERT_NE(player, nullptr);
+        const std::span<const float> played = player->extractData(0, 4096);
+        EXPECT_EQ(played.data(), live->interleaved.data()) << entry->name().toStdString();
+        EXPECT_EQ(played.size(), live->interleaved.size());
+        EXPECT_LE(live->interleaved.capacity(), live->interleaved.size() + 2); // no room kept past the sound
     }
 }
 
