@@ -23,4 +23,5 @@ ExternalProject_Add(tackpiano_wasm
   BUILD_COMMAND ${tp_emscripten_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${TP_WASM_DIST}/tackpiano-engine.mjs ${TP_WASM_DIST}/tackpiano-engine.wasm)
+  BUILD_BYPRODUCTS ${TP_WASM_DIST}/tackpiano-engine.mjs ${TP_WASM_DIST}/tackpiano-engine.wasm
+                   ${TP_WASM_DIST}/tackpiano-engine-simd.mjs ${TP_WASM_DIST}/tackpiano-engine-simd.wasm)

@@ -1,9 +1,13 @@
 // The offline note renderer in WebAssembly: the app's own engine and TackGraph, given the decoded notes as
 // float arrays, renders a performance into the bytes of a 16-bit stereo 44100 Hz wave file, one block of
 // 8192 frames per tick, with progress in frames after every block.
-import createTackPianoEngine from './tackpiano-engine.mjs';
 
 const SAMPLE_RATE = 44100;
+
+// The smallest module that uses a 128-bit SIMD instruction (i8x16.splat of a constant): it validates
+// exactly where WebAssembly's SIMD is there.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0,
+  65, 0, 253, 15, 11]);
 
 /** A render that a later start() replaced; it never completes. */
 export class RenderAbandonedError extends Error {
@@ -22,13 +26,29 @@ export class NoteRenderer {
   #binding;
   #pending = null; // the render() waiting for the running render, if any
 
+  /** Whether this browser runs WebAssembly's 128-bit SIMD, which the faster of the two modules needs. */
+  static simdSupported() {
+    return WebAssembly.validate(SIMD_PROBE);
+  }
+
+  /** The file names of the compiled module: its loader and its .wasm, with SIMD or without. */
+  static moduleFiles(simd = NoteRenderer.simdSupported()) {
+    const name = simd ? 'tackpiano-engine-simd' : 'tackpiano-engine';
+    return { loader: `${name}.mjs`, wasm: `${name}.wasm` };
+  }
+
   /**
-   * Loads the compiled module and makes a renderer. `options` go to the module's factory: in a browser
-   * none are needed (the .wasm is fetched from beside tackpiano-engine.mjs; `locateFile(name)` can name
-   * another address); under Node pass `wasmBinary`, the bytes of tackpiano-engine.wasm.
+   * Loads the compiled module (the SIMD one where it runs, unless `simd` says) and makes a renderer. The
+   * other options go to the module's factory: in a browser none are needed (the .wasm is fetched from
+   * beside the loader; `locateFile(name)` can name another address); under Node pass `wasmBinary`, the
+   * bytes of the .wasm that moduleFiles(simd) names, or a function that gives them for that file name.
    */
-  static async load(options = {}) {
-    return new NoteRenderer(await createTackPianoEngine(options));
+  static async load({ simd = NoteRenderer.simdSupported(), wasmBinary, ...options } = {}) {
+    const files = NoteRenderer.moduleFiles(simd);
+    const { default: createTackPianoEngine } = await import(`./${files.loader}`);
+    if (typeof wasmBinary === 'function')
+      wasmBinary = await wasmBinary(files.wasm);
+    return new NoteRenderer(await createTackPianoEngine(wasmBinary ? { ...options, wasmBinary } : options));
   }
 
   /** `module` is a loaded module (the factory's result); most callers use NoteRenderer.load(). */

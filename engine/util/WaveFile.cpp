@@ -10,6 +10,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace engine {
@@ -33,8 +35,9 @@ void appendLe16(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
 
 // The application's format, 16-bit stereo, a block at a time. GCC does not vectorise the clamp of
 // WaveFile::toSample16 (it keeps the IEEE selects as masks and blends, slower than the scalar loop), so
-// on x86 the same steps are spelled out for SSE2: multiply, not-a-number to 0, clamp, truncate, pack.
-// Each step is the exact IEEE operation of the scalar form, so the bytes are the same.
+// on x86 the same steps are spelled out for SSE2, and in WebAssembly for its 128-bit SIMD: multiply,
+// not-a-number to 0, clamp, truncate, pack. Each step is the exact IEEE operation of the scalar form, so the
+// bytes are the same.
 void convertStereo16(const Sample* left, const Sample* right, std::size_t frames, std::uint8_t* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -51,6 +54,21 @@ void convertStereo16(const Sample* left, const Sample* right, std::size_t frames
         const __m128i first = _mm_unpacklo_epi64(frameOf(i), frameOf(i + 1));
         const __m128i second = _mm_unpacklo_epi64(frameOf(i + 2), frameOf(i + 3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packs_epi32(first, second));
+    }
+#elif defined(__wasm_simd128__)
+    const v128_t scale = wasm_f64x2_splat(32767.0);
+    const v128_t low = wasm_f64x2_splat(-32767.0);
+    const v128_t high = wasm_f64x2_splat(32767.0);
+    auto frameOf = [&](std::size_t at) {
+        v128_t v = wasm_f64x2_mul(wasm_f64x2_make(left[at].value, right[at].value), scale);
+        v = wasm_v128_and(v, wasm_f64x2_eq(v, v));
+        // pmax(low, v) is v < low ? low : v, pmin(high, v) is high < v ? high : v: the scalar clamp.
+        return wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_pmin(high, wasm_f64x2_pmax(low, v)));
+    };
+    for (; i + 4 <= frames; i += 4) {
+        const v128_t first = wasm_i32x4_shuffle(frameOf(i), frameOf(i + 1), 0, 1, 4, 5);
+        const v128_t second = wasm_i32x4_shuffle(frameOf(i + 2), frameOf(i + 3), 0, 1, 4, 5);
+        wasm_v128_store(out + 4 * i, wasm_i16x8_narrow_i32x4(first, second));
     }
 #endif
     for (; i < frames; ++i) {

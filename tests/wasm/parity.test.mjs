@@ -23,7 +23,7 @@ const CASES = {
 };
 
 let work;
-let renderer;
+const renderers = {}; // 'SIMD' and 'without SIMD': the two compiled modules
 const native = {}; // case name -> the native renderer's wave file
 
 before(async () => {
@@ -42,13 +42,15 @@ before(async () => {
     native[name] = readFileSync(wav);
   }));
 
-  renderer = await loadRenderer();
-  for (let index = 0; index <= 36; index++)
-    renderer.addSound(index, readFloatWave(path.join(notesDir, `${index}.wav`)));
+  for (const [name, simd] of [['SIMD', true], ['without SIMD', false]]) {
+    renderers[name] = await loadRenderer({ simd });
+    for (let index = 0; index <= 36; index++)
+      renderers[name].addSound(index, readFloatWave(path.join(notesDir, `${index}.wav`)));
+  }
 });
 
 after(() => {
-  renderer?.dispose();
+  for (const renderer of Object.values(renderers)) renderer.dispose();
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -64,21 +66,23 @@ test('the decoded notes are the catalogue\'s: the native render from them equals
   assert.ok(readFileSync(fromCatalogue).equals(native['60 s, 240 notes']));
 });
 
-test('every performance renders to the native bytes, one render after another on the same renderer', () => {
+test('every performance renders to the native bytes, in both modules, one render after another', () => {
   // Twice over, in opposite orders, so a render that leaves state behind for the next one shows.
   const names = Object.keys(CASES);
-  for (const name of [...names, ...names.reverse()]) {
-    const wave = renderer.renderNow(CASES[name].notes);
-    assert.ok(wave, name);
-    if (CASES[name].bytes) assert.equal(wave.length, CASES[name].bytes, name);
-    const at = firstDifference(wave, native[name]);
-    assert.equal(at, -1, `${name}: the wave files differ from byte ${at} (sizes ${wave.length}, ${native[name].length})`);
+  for (const [module, renderer] of Object.entries(renderers)) {
+    for (const name of [...names, ...[...names].reverse()]) {
+      const wave = renderer.renderNow(CASES[name].notes);
+      assert.ok(wave, name);
+      if (CASES[name].bytes) assert.equal(wave.length, CASES[name].bytes, name);
+      const at = firstDifference(wave, native[name]);
+      assert.equal(at, -1, `${module}, ${name}: the wave files differ from byte ${at} (sizes ${wave.length}, ${native[name].length})`);
+    }
   }
 });
 
 test('the burst goes past the 32 voices: its notes 33 to 40 sound nothing', () => {
   const burst = CASES['a burst of 40 notes'].notes;
-  const first32 = renderer.renderNow(burst.slice(0, 32));
+  const first32 = renderers.SIMD.renderNow(burst.slice(0, 32));
   const all = native['a burst of 40 notes'];
   assert.ok(all.length > first32.length);
   assert.ok(Buffer.from(first32.subarray(44)).equals(all.subarray(44, first32.length)));

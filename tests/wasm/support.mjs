@@ -30,10 +30,10 @@ export async function run(program, args) {
 /** The folder of the compiled module and its JavaScript modules. */
 export const distDir = () => required('TACKPIANO_WASM_DIST');
 
-/** A NoteRenderer of the compiled module, loaded under Node from the .wasm's bytes. */
-export async function loadRenderer() {
+/** A NoteRenderer of the compiled module (the SIMD one, or the other), loaded under Node from the .wasm's bytes. */
+export async function loadRenderer({ simd = true } = {}) {
   const { NoteRenderer } = await import(path.join(distDir(), 'NoteRenderer.mjs'));
-  return NoteRenderer.load({ wasmBinary: readFileSync(path.join(distDir(), 'tackpiano-engine.wasm')) });
+  return NoteRenderer.load({ simd, wasmBinary: (name) => readFileSync(path.join(distDir(), name)) });
 }
 
 /** The left and right channels of a 32-bit float stereo wave file with a 44-byte header. */
