@@ -1,20 +1,36 @@
-// bench_tackshare: starts the sharing server (the tackshare beside this program) on a free loopback port with
-// a fresh data folder, then sends 100 concurrent uploads and 1000 share-page loads, checks every stored file
-// byte for byte, and prints throughput, latency percentiles, errors and files lost. It stops by itself: every
-// request has a time limit and the counts are fixed.
-#include <httplib.h>
-
+// bench_tackshare: a bounded load and attack test of the sharing server on loopback. It starts the tackshare
+// beside this program on a free port with a fresh data folder, then
+//   1. sends 100 concurrent uploads (from 100 loopback addresses) and checks every stored file byte for byte;
+//   2. loads one share page over keep-alive connections for a few seconds, and the same bytes from nginx
+//      (Debian's nginx-light, when installed) with as many workers, and prints the ratio;
+//   3. measures a normal client's GET / (a new connection each time) alone, then while 10,000 idle
+//      connections, 1,000 slowloris clients (a header byte a second) and 100 slow-body uploads (a body byte a
+//      second) are held open from other loopback addresses, and prints the percentiles.
+// Every request has a time limit and the counts are fixed, so it stops by itself. Exit status 1 on errors,
+// lost files or an unclean stop; the goals are printed beside the figures.
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,9 +44,27 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int UPLOADS = 100;
-constexpr int PAGE_LOADS = 1000;
-constexpr int PAGE_CLIENTS = 32;
 constexpr int FRAMES_PER_UPLOAD = 480; // about 12.5 s of 128 kbps audio, 200 kB
+constexpr int IDLE_CONNECTIONS = 10000;
+constexpr int SLOWLORIS_CONNECTIONS = 1000;
+constexpr int SLOW_UPLOADS = 100;
+constexpr int ATTACKERS_PER_ADDRESS = 50; // under the server's default of 64 connections per address
+constexpr int NORMAL_REQUESTS = 400;
+constexpr double THROUGHPUT_SECONDS = 3;
+constexpr int LOAD_THREADS = 4;
+constexpr int LOAD_CONNECTIONS = 48;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
 
 /// Valid MPEG 1 layer III frames (128 kbps, 44.1 kHz) whose payload carries `stamp`, so files differ.
 std::string fakeMp3(int stamp) {
@@ -47,39 +81,377 @@ std::string fakeMp3(int stamp) {
     return out;
 }
 
-struct Stats {
-    std::vector<double> ms;
-    int errors = 0;
+/// The loopback address number `n` of a block (127.BLOCK.x.y); every one of them is this machine.
+std::string loopback(int block, int n) {
+    return "127." + std::to_string(block) + "." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+int openSocket(const std::string& from, int port, bool blocking, int timeoutMs = 10000) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (blocking) {
+        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+/// Where a complete answer in `buffer` ends, or 0 while it is still coming.
+std::size_t answerEnd(const std::string& buffer) {
+    const auto headEnd = buffer.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return 0;
+    std::size_t length = 0;
+    for (std::size_t at = buffer.find("\r\n"); at < headEnd; at = buffer.find("\r\n", at + 2)) {
+        if (strncasecmp(buffer.c_str() + at + 2, "Content-Length:", 15) == 0)
+            length = std::strtoull(buffer.c_str() + at + 17, nullptr, 10);
+    }
+    const std::size_t end = headEnd + 4 + length;
+    return buffer.size() >= end ? end : 0;
+}
+
+struct Answer {
+    int status = 0;
+    std::string body;
 };
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
+/// One request on a connection of its own; nothing when it failed or timed out.
+std::optional<Answer> request(int port, const std::string& bytes, const std::string& from = "127.0.0.1") {
+    const int fd = openSocket(from, port, true, 30000);
+    if (fd < 0)
+        return std::nullopt;
+    std::string buffer;
+    std::size_t end = 0;
+    if (sendAll(fd, bytes)) {
+        char chunk[64 * 1024];
+        while ((end = answerEnd(buffer)) == 0) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (end == 0 || buffer.compare(0, 9, "HTTP/1.1 ") != 0)
+        return std::nullopt;
+    Answer a;
+    a.status = std::atoi(buffer.c_str() + 9);
+    a.body = buffer.substr(buffer.find("\r\n\r\n") + 4, end);
+    return a;
 }
 
-void report(const char* what, const Stats& s, double seconds, double bytes) {
-    std::printf("%-18s %5zu ok %3d errors  %8.1f req/s", what, s.ms.size(), s.errors,
-                static_cast<double>(s.ms.size()) / seconds);
-    if (bytes > 0)
-        std::printf("  %7.1f MB/s", bytes / seconds / 1e6);
-    std::printf("  p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", percentile(s.ms, 0.5), percentile(s.ms, 0.99),
-                s.ms.empty() ? 0 : *std::max_element(s.ms.begin(), s.ms.end()));
+std::string get(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 }
 
-std::unique_ptr<httplib::Client> client(int port) {
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
-    c->set_connection_timeout(5, 0);
-    c->set_read_timeout(30, 0);
-    c->set_write_timeout(30, 0);
-    return c;
+/// How many answers `connections` keep-alive connections (on a few threads, one request in flight each) get
+/// in `seconds`, and their latencies.
+struct Load {
+    std::uint64_t answers = 0;
+    std::uint64_t errors = 0;
+    std::vector<double> ms;
+    double seconds = 0;
+};
+
+Load runLoad(int port, const std::string& req) {
+    Load total;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(THROUGHPUT_SECONDS);
+    for (int t = 0; t < LOAD_THREADS; ++t) {
+        threads.emplace_back([&] {
+            struct Conn {
+                int fd;
+                std::string buffer;
+                Clock::time_point sent;
+            };
+            Load mine;
+            const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+            std::vector<Conn> conns(LOAD_CONNECTIONS / LOAD_THREADS);
+            for (std::size_t i = 0; i < conns.size(); ++i) {
+                conns[i].fd = openSocket("127.0.0.1", port, true);
+                epoll_event ev{EPOLLIN, {.u64 = i}};
+                ::epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &ev);
+                conns[i].sent = Clock::now();
+                sendAll(conns[i].fd, req);
+            }
+            epoll_event events[64];
+            char chunk[64 * 1024];
+            while (Clock::now() < end) {
+                const int n = ::epoll_wait(ep, events, 64, 100);
+                for (int k = 0; k < n; ++k) {
+                    Conn& c = conns[events[k].data.u64];
+                    const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                    if (got <= 0) {
+                        if (got < 0 && errno == EAGAIN)
+                            continue;
+                        ++mine.errors;
+                        ::epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
+                        ::close(c.fd);
+                        c.fd = openSocket("127.0.0.1", port, true);
+                        epoll_event ev{EPOLLIN, {.u64 = events[k].data.u64}};
+                        ::epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev);
+                        c.buffer.clear();
+                        c.sent = Clock::now();
+                        sendAll(c.fd, req);
+                        continue;
+                    }
+                    c.buffer.append(chunk, static_cast<std::size_t>(got));
+                    if (const std::size_t done = answerEnd(c.buffer)) {
+                        if (c.buffer.compare(0, 12, "HTTP/1.1 200") == 0)
+                            ++mine.answers;
+                        else
+                            ++mine.errors;
+                        if ((mine.answers & 63) == 0)
+                            mine.ms.push_back(msSince(c.sent));
+                        c.buffer.erase(0, done);
+                        c.sent = Clock::now();
+                        sendAll(c.fd, req);
+                    }
+                }
+            }
+            for (Conn& c : conns)
+                ::close(c.fd);
+            ::close(ep);
+            std::lock_guard lock(mutex);
+            total.answers += mine.answers;
+            total.errors += mine.errors;
+            total.ms.insert(total.ms.end(), mine.ms.begin(), mine.ms.end());
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    total.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return total;
+}
+
+/// Holds idle, slowloris and slow-upload connections open from their own addresses, reopening any the
+/// server closes, until stopped.
+class Attack {
+public:
+    enum class Kind { Idle, Slowloris, SlowUpload };
+
+    explicit Attack(int port) : _port(port) {}
+
+    void start() {
+        _thread = std::thread([this] { run(); });
+    }
+    void stop() {
+        _stop = true;
+        _thread.join();
+    }
+    int open() const { return _open.load(); }
+    int reopened() const { return _reopened.load(); }
+    int total() const { return IDLE_CONNECTIONS + SLOWLORIS_CONNECTIONS + SLOW_UPLOADS; }
+
+private:
+    struct Conn {
+        Kind kind;
+        std::string from;
+        int fd = -1;
+        bool connected = false;
+    };
+
+    void connect(std::size_t i) {
+        Conn& c = _conns[i];
+        c.fd = openSocket(c.from, _port, false);
+        c.connected = false;
+        if (c.fd < 0)
+            return;
+        epoll_event ev{EPOLLOUT | EPOLLIN | EPOLLRDHUP, {.u64 = i}};
+        ::epoll_ctl(_ep, EPOLL_CTL_ADD, c.fd, &ev);
+    }
+
+    void drop(std::size_t i) {
+        Conn& c = _conns[i];
+        if (c.fd >= 0) {
+            ::epoll_ctl(_ep, EPOLL_CTL_DEL, c.fd, nullptr);
+            ::close(c.fd);
+        }
+        if (c.connected)
+            --_open;
+        c.fd = -1;
+        c.connected = false;
+    }
+
+    void run() {
+        _ep = ::epoll_create1(EPOLL_CLOEXEC);
+        for (int i = 0; i < IDLE_CONNECTIONS; ++i)
+            _conns.push_back({Kind::Idle, loopback(1, i / ATTACKERS_PER_ADDRESS)});
+        for (int i = 0; i < SLOWLORIS_CONNECTIONS; ++i)
+            _conns.push_back({Kind::Slowloris, loopback(2, i / ATTACKERS_PER_ADDRESS)});
+        for (int i = 0; i < SLOW_UPLOADS; ++i)
+            _conns.push_back({Kind::SlowUpload, loopback(3, i)});
+        for (std::size_t i = 0; i < _conns.size(); ++i)
+            connect(i);
+        auto nextDrip = Clock::now() + std::chrono::seconds(1);
+        std::vector<epoll_event> events(1024);
+        char sink[4096];
+        while (!_stop) {
+            const int n = ::epoll_wait(_ep, events.data(), static_cast<int>(events.size()), 50);
+            for (int k = 0; k < n; ++k) {
+                const std::size_t i = events[k].data.u64;
+                Conn& c = _conns[i];
+                if (c.fd < 0)
+                    continue;
+                if (!c.connected && (events[k].events & EPOLLOUT) &&
+                    !(events[k].events & (EPOLLERR | EPOLLHUP))) {
+                    c.connected = true;
+                    ++_open;
+                    epoll_event ev{EPOLLIN | EPOLLRDHUP, {.u64 = i}};
+                    ::epoll_ctl(_ep, EPOLL_CTL_MOD, c.fd, &ev);
+                    if (c.kind == Kind::Slowloris)
+                        ::send(c.fd, "GET / HTTP/1.1\r\nHost: x\r\nX-", 27, MSG_NOSIGNAL);
+                    if (c.kind == Kind::SlowUpload) {
+                        static const std::string HEAD =
+                            "POST /dorovizeZirud/tackupload.cfm HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                            "multipart/form-data; boundary=XyZ\r\nContent-Length: 10000000\r\n\r\n--XyZ\r\n"
+                            "Content-Disposition: form-data; name=\"file\"; filename=\"a.mp3\"\r\n\r\n";
+                        ::send(c.fd, HEAD.data(), HEAD.size(), MSG_NOSIGNAL);
+                    }
+                    continue;
+                }
+                if (events[k].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+                    const ssize_t got = ::recv(c.fd, sink, sizeof sink, MSG_DONTWAIT);
+                    if (got < 0 && errno == EAGAIN)
+                        continue;
+                    // An answer (408) or a close: the attacker comes back at once.
+                    drop(i);
+                    ++_reopened;
+                    connect(i);
+                }
+            }
+            if (Clock::now() >= nextDrip) {
+                nextDrip += std::chrono::seconds(1);
+                for (Conn& c : _conns) {
+                    if (c.connected && c.kind != Kind::Idle)
+                        ::send(c.fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < _conns.size(); ++i)
+            drop(i);
+        ::close(_ep);
+    }
+
+    int _port;
+    int _ep = -1;
+    std::vector<Conn> _conns;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _open{0};
+    std::atomic<int> _reopened{0};
+    std::thread _thread;
+};
+
+/// A normal client: GET / on a new connection, `NORMAL_REQUESTS` times, 10 ms apart.
+std::vector<double> normalClient(int port, int& errors) {
+    std::vector<double> ms;
+    for (int i = 0; i < NORMAL_REQUESTS; ++i) {
+        const auto t0 = Clock::now();
+        auto a = request(port, get("/"));
+        const double took = msSince(t0);
+        if (a && a->status == 200)
+            ms.push_back(took);
+        else
+            ++errors;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ms;
+}
+
+void printLatency(const char* what, const std::vector<double>& ms, int errors) {
+    std::printf("%-44s %4zu ok %3d errors  p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", what, ms.size(),
+                errors, percentile(ms, 0.5), percentile(ms, 0.99),
+                ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()));
+}
+
+pid_t spawnLogged(const std::vector<std::string>& args, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool waitForAnswer(int port) {
+    for (int i = 0; i < 500; ++i) {
+        if (auto a = request(port, get("/")); a && a->status > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+/// The value of one series of the server's /metrics, or -1.
+double metric(int port, const std::string& series) {
+    auto a = request(port, get("/metrics"));
+    if (!a)
+        return -1;
+    const auto at = a->body.find("\n" + series + " ");
+    return at == std::string::npos ? -1 : std::atof(a->body.c_str() + at + series.size() + 2);
 }
 
 } // namespace
 
-int main(int, char** argv) {
+int main() {
+    std::signal(SIGPIPE, SIG_IGN);
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const bool fullAttack =
+        files.rlim_cur >= static_cast<rlim_t>(IDLE_CONNECTIONS + SLOWLORIS_CONNECTIONS + 1000);
+    if (!fullAttack)
+        std::fprintf(stderr, "bench_tackshare: the file limit (%llu) is too low for the attack\n",
+                     static_cast<unsigned long long>(files.rlim_cur));
+
     const fs::path server = fs::canonical("/proc/self/exe").parent_path() / "tackshare";
     if (!fs::exists(server)) {
         std::fprintf(stderr, "bench_tackshare: %s is missing; build it first\n", server.c_str());
@@ -91,153 +463,180 @@ int main(int, char** argv) {
         return 1;
     }
     const fs::path work = tmpl;
-    const fs::path data = work / "data";
+    ::chmod(work.c_str(), 0755); // nginx's workers read the page from here
     const fs::path log = work / "server.log";
-
-    // The server's log goes to a file, so a full pipe can never stall it.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = {server.string(), "--host",     "127.0.0.1", "--port", "0",
-                                     "--data",        data.string()};
-    std::vector<char*> argvServer;
-    for (auto& a : args)
-        argvServer.push_back(a.data());
-    argvServer.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, server.c_str(), &actions, nullptr, argvServer.data(), environ) != 0) {
-        std::perror("bench_tackshare: cannot start tackshare");
-        return 1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-
-    int port = 0;
-    for (int i = 0; i < 500 && port == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto at = line.find("listening on http://127.0.0.1:");
-            if (at != std::string::npos)
-                port = std::atoi(line.c_str() + at + 30);
-        }
-    }
-    if (port == 0) {
+    const int port = freePort();
+    // The request rate per address is lifted for the throughput run (all from one address); the other
+    // limits stay at their defaults, and the attackers keep under them by coming from many addresses.
+    const pid_t pid =
+        spawnLogged({server.string(), "--host", "127.0.0.1", "--port", std::to_string(port), "--data",
+                     (work / "data").string(), "--log", (work / "access.log").string(),
+                     "--requests-per-second", "10000000", "--max-connections", "15000"},
+                    log);
+    if (pid < 0 || !waitForAnswer(port)) {
         std::fprintf(stderr, "bench_tackshare: tackshare did not start (see %s)\n", log.c_str());
-        ::kill(pid, SIGTERM);
+        if (pid > 0)
+            ::kill(pid, SIGTERM);
         return 1;
     }
-    std::printf(
-        "bench_tackshare: tackshare on port %d, %d concurrent uploads of %d kB, then %d share pages from "
-        "%d clients\n",
-        port, UPLOADS, FRAMES_PER_UPLOAD * 417 / 1000, PAGE_LOADS, PAGE_CLIENTS);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("bench_tackshare: tackshare on port %d (%u threads); %d concurrent uploads of %d kB\n", port,
+                cores, UPLOADS, FRAMES_PER_UPLOAD * 417 / 1000);
 
-    // 100 uploads at once.
+    // 1. 100 uploads at once, each from an address of its own.
     std::vector<std::string> bodies(UPLOADS), names(UPLOADS);
-    for (int i = 0; i < UPLOADS; ++i)
-        bodies[static_cast<std::size_t>(i)] = fakeMp3(i);
-    Stats uploads;
-    std::mutex mutex;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < UPLOADS; ++i) {
-        threads.emplace_back([&, i] {
-            auto c = client(port);
-            const httplib::MultipartFormDataItems form = {
-                {"title", "Load test " + std::to_string(i), "", ""},
-                {"Filedata", bodies[static_cast<std::size_t>(i)], "bench.mp3", "application/octet-stream"},
-            };
-            ++ready;
-            while (!go.load())
-                std::this_thread::yield();
-            auto t0 = Clock::now();
-            auto r = c->Post("/dorovizeZirud/tackupload.cfm", form);
-            double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            std::lock_guard lock(mutex);
-            if (r && r->status == 200 && r->body.rfind("OK", 0) == 0) {
-                uploads.ms.push_back(ms);
-                names[static_cast<std::size_t>(i)] = r->body.substr(2);
-            } else {
-                ++uploads.errors;
-            }
-        });
-    }
-    while (ready.load() < UPLOADS)
-        std::this_thread::yield();
-    auto start = Clock::now();
-    go = true;
-    for (auto& t : threads)
-        t.join();
-    threads.clear();
-    const double uploadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-    // Every acknowledged upload must come back byte for byte.
-    int lost = 0;
+    std::vector<double> uploadMs;
+    int uploadErrors = 0;
     {
-        auto c = client(port);
+        std::mutex mutex;
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
         for (int i = 0; i < UPLOADS; ++i) {
-            const std::string& name = names[static_cast<std::size_t>(i)];
-            if (name.empty())
-                continue;
-            auto r = c->Get("/media/" + name + ".mp3");
-            if (!r || r->status != 200 || r->body != bodies[static_cast<std::size_t>(i)])
-                ++lost;
+            bodies[static_cast<std::size_t>(i)] = fakeMp3(i);
+            threads.emplace_back([&, i] {
+                const std::string& file = bodies[static_cast<std::size_t>(i)];
+                const std::string form =
+                    "--XyZ\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nLoad test " +
+                    std::to_string(i) +
+                    "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"Filedata\"; "
+                    "filename=\"bench.mp3\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                    file + "\r\n--XyZ--\r\n";
+                const std::string req =
+                    "POST /dorovizeZirud/tackupload.cfm HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+                    std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+                const auto t0 = Clock::now();
+                auto a = request(port, req, loopback(4, i));
+                const double ms = msSince(t0);
+                std::lock_guard lock(mutex);
+                if (a && a->status == 200 && a->body.rfind("OK", 0) == 0) {
+                    uploadMs.push_back(ms);
+                    names[static_cast<std::size_t>(i)] = a->body.substr(2);
+                } else {
+                    ++uploadErrors;
+                }
+            });
         }
+        for (auto& t : threads)
+            t.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("%-44s %4zu ok %3d errors  %6.1f MB/s  p50 %7.2f ms  p99 %7.2f ms\n", "uploads",
+                    uploadMs.size(), uploadErrors,
+                    static_cast<double>(uploadMs.size()) * FRAMES_PER_UPLOAD * 417 / seconds / 1e6,
+                    percentile(uploadMs, 0.5), percentile(uploadMs, 0.99));
+    }
+    int lost = 0;
+    for (int i = 0; i < UPLOADS; ++i) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        if (name.empty())
+            continue;
+        auto a = request(port, get("/media/" + name + ".mp3"));
+        if (!a || a->status != 200 || a->body != bodies[static_cast<std::size_t>(i)])
+            ++lost;
     }
     std::size_t filesOnDisk = 0;
-    for (const auto& e : fs::directory_iterator(data / "media"))
+    for (const auto& e : fs::recursive_directory_iterator(work / "data" / "media"))
         filesOnDisk += e.path().extension() == ".mp3";
+    std::printf("files lost %d (goal 0), files stored %zu of %zu acknowledged\n", lost, filesOnDisk,
+                uploadMs.size());
 
-    // 1000 share pages.
-    std::vector<std::string> known;
-    for (auto& n : names)
-        if (!n.empty())
-            known.push_back(n);
-    Stats pages;
-    std::atomic<int> next{0};
-    start = Clock::now();
-    for (int t = 0; t < PAGE_CLIENTS && !known.empty(); ++t) {
-        threads.emplace_back([&] {
-            auto c = client(port);
-            Stats mine;
-            for (int i; (i = next++) < PAGE_LOADS;) {
-                const std::string& name = known[static_cast<std::size_t>(i) % known.size()];
-                auto t0 = Clock::now();
-                auto r = c->Get("/dorovizeZirud/tpShare.cfm?audio=" + name);
-                double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                if (r && r->status == 200 && r->body.find("/media/" + name + ".mp3") != std::string::npos)
-                    mine.ms.push_back(ms);
-                else
-                    ++mine.errors;
+    // 2. One share page over keep-alive connections, and the same bytes from nginx.
+    int errors = uploadErrors;
+    double ratio = 0;
+    const std::string known = names[0].empty() ? std::string("AAAAAAAAAAAA") : names[0];
+    const std::string sharePath = "/dorovizeZirud/tpShare.cfm?audio=" + known;
+    const auto page = request(port, get(sharePath));
+    if (!page || page->status != 200) {
+        std::fprintf(stderr, "bench_tackshare: the share page did not load\n");
+        ++errors;
+    } else {
+        const std::string keepAlive = "GET " + sharePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const Load ours = runLoad(port, keepAlive);
+        std::printf("%-44s %8.0f req/s  %llu errors  p50 %6.3f ms  p99 %6.3f ms\n",
+                    "share page, keep-alive, tackshare", static_cast<double>(ours.answers) / ours.seconds,
+                    static_cast<unsigned long long>(ours.errors), percentile(ours.ms, 0.5),
+                    percentile(ours.ms, 0.99));
+        errors += static_cast<int>(ours.errors);
+        const char* nginx = "/usr/sbin/nginx";
+        if (::access(nginx, X_OK) == 0) {
+            const fs::path root = work / "nginx";
+            fs::create_directories(root / "www");
+            std::ofstream(root / "www" / "share.html", std::ios::binary) << page->body;
+            const int nginxPort = freePort();
+            std::ofstream(root / "nginx.conf")
+                << "daemon off;\nworker_processes " << cores << ";\npid " << (root / "nginx.pid").string()
+                << ";\nerror_log " << (root / "error.log").string()
+                << ";\nevents { worker_connections 4096; }\nhttp {\n  access_log "
+                << (root / "access.log").string()
+                << ";\n  default_type text/html;\n  keepalive_requests 1000000;\n  client_body_temp_path "
+                << (root / "tmp").string() << ";\n  server {\n    listen 127.0.0.1:" << nginxPort
+                << ";\n    root " << (root / "www").string() << ";\n  }\n}\n";
+            fs::create_directories(root / "tmp");
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+            ::chmod(root.c_str(), 0755);
+            const pid_t nginxPid = spawnLogged(
+                {nginx, "-c", (root / "nginx.conf").string(), "-p", root.string()}, root / "nginx.out");
+            if (nginxPid > 0 && waitForAnswer(nginxPort)) {
+                const Load theirs = runLoad(nginxPort, "GET /share.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                const double theirRate = static_cast<double>(theirs.answers) / theirs.seconds;
+                ratio = static_cast<double>(ours.answers) / ours.seconds / theirRate;
+                std::printf("%-44s %8.0f req/s  %llu errors  p50 %6.3f ms  p99 %6.3f ms\n",
+                            "the same bytes, keep-alive, nginx", theirRate,
+                            static_cast<unsigned long long>(theirs.errors), percentile(theirs.ms, 0.5),
+                            percentile(theirs.ms, 0.99));
+                std::printf("share page throughput: %.2fx nginx (goal 0.8x or better: %s)\n", ratio,
+                            ratio >= 0.8 ? "met" : "missed");
+            } else {
+                std::printf("nginx did not start (see %s); no ratio\n", (root / "error.log").c_str());
             }
-            std::lock_guard lock(mutex);
-            pages.ms.insert(pages.ms.end(), mine.ms.begin(), mine.ms.end());
-            pages.errors += mine.errors;
-        });
+            if (nginxPid > 0) {
+                ::kill(nginxPid, SIGQUIT);
+                ::waitpid(nginxPid, nullptr, 0);
+            }
+        } else {
+            std::printf("nginx is not installed (Debian nginx-light); no ratio\n");
+        }
     }
-    for (auto& t : threads)
-        t.join();
-    const double pageSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (known.empty())
-        pages.errors = PAGE_LOADS;
 
-    report("uploads", uploads, uploadSeconds,
-           static_cast<double>(uploads.ms.size()) * FRAMES_PER_UPLOAD * 417);
-    report("share pages", pages, pageSeconds, 0);
-    std::printf("errors %d (goal 0), files lost %d (goal 0), files stored %zu of %zu acknowledged\n",
-                uploads.errors + pages.errors, lost, filesOnDisk, uploads.ms.size());
+    // 3. A normal client, alone and then under attack.
+    int normalErrors = 0;
+    const auto alone = normalClient(port, normalErrors);
+    printLatency("normal client GET /, alone", alone, normalErrors);
+    errors += normalErrors;
+    if (fullAttack) {
+        Attack attack(port);
+        attack.start();
+        const auto t0 = Clock::now();
+        while (attack.open() < attack.total() && msSince(t0) < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double held = metric(port, "tackshare_open_connections");
+        std::printf(
+            "attack: %d of %d connections open after %.1f s (%d idle, %d slowloris, %d slow uploads); "
+            "the server holds %.0f\n",
+            attack.open(), attack.total(), msSince(t0) / 1000, IDLE_CONNECTIONS, SLOWLORIS_CONNECTIONS,
+            SLOW_UPLOADS, held);
+        int attackedErrors = 0;
+        const auto attacked = normalClient(port, attackedErrors);
+        const double stillHeld = metric(port, "tackshare_open_connections");
+        printLatency("normal client GET /, under attack", attacked, attackedErrors);
+        const double p99 = percentile(attacked, 0.99);
+        std::printf(
+            "under attack: p99 %.2f ms (goal under 50 ms: %s); the server held %.0f connections at the end, "
+            "%d attacker connections were reopened\n",
+            p99, p99 < 50 && attackedErrors == 0 ? "met" : "missed", stillHeld, attack.reopened());
+        attack.stop();
+        errors += attackedErrors;
+    }
 
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
     const bool cleanStop = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::printf("tackshare stopped %s\n", cleanStop ? "cleanly" : "with an error");
+    std::printf("errors %d (goal 0); tackshare stopped %s\n", errors,
+                cleanStop ? "cleanly" : "with an error");
     std::error_code ec;
     fs::remove_all(work, ec);
-    (void)argv;
-    const bool ok =
-        uploads.errors + pages.errors == 0 && lost == 0 && filesOnDisk == uploads.ms.size() && cleanStop;
-    return ok ? 0 : 1;
+    return errors == 0 && lost == 0 && filesOnDisk == uploadMs.size() && cleanStop ? 0 : 1;
 }
