@@ -36,13 +36,17 @@ int AccessLog::openFile() const {
 }
 
 void AccessLog::write(std::string_view line) {
+    bool wasEmpty;
     {
         std::lock_guard lock(_mutex);
+        wasEmpty = _pending.empty();
         _pending.append(line);
         _pending += '\n';
         ++_queuedLines;
     }
-    _wake.notify_one();
+    // Lines queued behind others are taken with them: only the first of a batch wakes the writer.
+    if (wasEmpty)
+        _wake.notify_one();
 }
 
 void AccessLog::reopen() {

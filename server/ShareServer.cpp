@@ -10,16 +10,19 @@
 #include "server/StoredName.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace server {
 
@@ -116,6 +119,54 @@ std::size_t connectionLimit(std::size_t wanted) {
 }
 
 } // namespace
+
+/// Recordings recently looked up, so that a share page loaded over and over does not go to the database each
+/// time. A recording never changes once stored; an entry still lives only a few seconds, so a record removed
+/// by maintenance is not served for long. Names not found are not kept: one may be stored a moment later.
+class ShareServer::RecentRecordings {
+public:
+    std::optional<Recording> find(std::string_view name) {
+        Shard& s = shard(name);
+        std::lock_guard lock(s.mutex);
+        auto it = s.entries.find(std::string(name));
+        if (it == s.entries.end() || Clock::now() >= it->second.expires)
+            return std::nullopt;
+        return it->second.recording;
+    }
+
+    void keep(const Recording& recording) {
+        Shard& s = shard(recording.name);
+        std::lock_guard lock(s.mutex);
+        if (s.entries.size() >= ENTRIES_PER_SHARD)
+            s.entries.erase(s.entries.begin());
+        s.entries[recording.name] = Entry{recording, Clock::now() + LIFETIME};
+    }
+
+private:
+    static constexpr std::size_t ENTRIES_PER_SHARD = 256;
+    static constexpr std::chrono::seconds LIFETIME{10};
+    struct Entry {
+        Recording recording;
+        Clock::time_point expires;
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, Entry> entries;
+    };
+    Shard& shard(std::string_view name) {
+        return _shards[std::hash<std::string_view>{}(name) % _shards.size()];
+    }
+    std::array<Shard, 16> _shards;
+};
+
+std::optional<Recording> ShareServer::findRecording(std::string_view name) {
+    if (auto known = _recent->find(name))
+        return known;
+    auto found = _store.find(name);
+    if (found)
+        _recent->keep(*found);
+    return found;
+}
 
 std::optional<std::string> ShareServer::titleProblem(std::string_view title, std::size_t maxChars) {
     std::size_t chars = 0;
@@ -299,7 +350,8 @@ private:
 };
 
 ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
-    : _config(std::move(config)), _store(store), _log(std::make_unique<AccessLog>(_config.logFile)) {
+    : _config(std::move(config)), _store(store), _recent(std::make_unique<RecentRecordings>()),
+      _log(std::make_unique<AccessLog>(_config.logFile)) {
     HttpServer::Limits limits;
     limits.silence = _config.readTimeout;
     limits.headTime = _config.readTimeout;
@@ -393,7 +445,7 @@ Response ShareServer::handleShare(const Request& req) {
     const auto names = req.queryValues("audio");
     try {
         if (names.size() == 1)
-            rec = _store.find(names.front());
+            rec = findRecording(names.front());
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
         return refusal(503, STORE_AWAY);
@@ -418,7 +470,7 @@ Response ShareServer::handleMedia(const Request& req) {
         return notFoundPage();
     std::optional<Recording> rec;
     try {
-        rec = _store.find(name);
+        rec = findRecording(name);
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
         return refusal(503, STORE_AWAY);

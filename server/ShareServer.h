@@ -50,7 +50,9 @@ public:
 
 private:
     class Upload;
+    class RecentRecordings;
 
+    std::optional<Recording> findRecording(std::string_view name);
     Response handleShare(const Request& req);
     Response handleMedia(const Request& req);
     Response handlePlay(const Request& req);
@@ -59,6 +61,7 @@ private:
 
     ServerConfig _config;
     RecordingStore& _store;
+    std::unique_ptr<RecentRecordings> _recent;
     std::unique_ptr<AccessLog> _log;
     std::unique_ptr<HttpServer> _http;
 };
