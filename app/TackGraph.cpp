@@ -106,6 +106,15 @@ void TackGraph::stopRender() {
     _mpg.stopProcessing();
 }
 
+std::vector<std::uint8_t> TackGraph::takeWaveFile() {
+    if (_waveFileByteArray == nullptr)
+        return {};
+    std::vector<std::uint8_t> bytes = std::move(*_waveFileByteArray);
+    _waveFileByteArray = nullptr;
+    _waveFile.reset();
+    return bytes;
+}
+
 std::vector<std::uint8_t>* TackGraph::getWaveFile() {
     return _waveFileByteArray;
 }

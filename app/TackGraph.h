@@ -59,6 +59,9 @@ public:
     /// runs. The bytes are this object's own (the same object on every call), valid until the next render
     /// starts.
     std::vector<std::uint8_t>* getWaveFile();
+    /// Hands the finished file of the last completed render over to the caller, so no copy of it stays here:
+    /// getWaveFile() then answers nullptr until the next render completes. Empty when there is none.
+    std::vector<std::uint8_t> takeWaveFile();
 
     /// Renders started from now on stream their wave file into `sink` (borrowed; nullptr, the default:
     /// keep it in memory), block by block as they are made, and fill in its sizes when they complete; their

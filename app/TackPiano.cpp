@@ -1,5 +1,7 @@
 #include "app/TackPiano.h"
 
+#include "app/util/LiveSound.h"
+#include "app/util/PlatformServices.h"
 #include "app/util/RuntimeClock.h"
 #include "app/util/Settings.h"
 
@@ -49,6 +51,19 @@ TackPiano* TackPiano::create(QQmlEngine*, QJSEngine* scriptEngine) {
     return instance;
 }
 
+const Services& TackPiano::services() {
+    TackPiano* app = create(nullptr, nullptr);
+    if (app->_chosenServices)
+        return *app->_chosenServices;
+    if (!app->_services)
+        app->_services = std::make_unique<PlatformServices>(Settings::current(), &LiveSound::instance());
+    return app->_services->services();
+}
+
+void TackPiano::useServices(const Services& services) {
+    create(nullptr, nullptr)->_chosenServices = std::make_unique<Services>(services);
+}
+
 int TackPiano::splashMinimumMs() const {
     return Settings::current().splashMinimumMs;
 }
@@ -84,11 +99,10 @@ void TackPiano::loadFonts() {
 bool TackPiano::start() {
     loadFonts();
     _engine = std::make_unique<QQmlApplicationEngine>();
-    bool failed = false;
-    QObject::connect(_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this,
-                     [&failed] { failed = true; });
+    // The window is made during load(): a failure shows as no root object, so nothing has to listen for it
+    // past this function.
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/Main.qml")));
-    if (failed || _engine->rootObjects().isEmpty()) {
+    if (_engine->rootObjects().isEmpty()) {
         QTextStream(stderr) << "tackpiano: the window could not be made\n";
         return false;
     }

@@ -11,6 +11,11 @@ class QQmlApplicationEngine;
 class QQmlEngine;
 
 namespace app {
+class PlatformServices;
+struct Services;
+} // namespace app
+
+namespace app {
 
 /// The application object: applies the start-up settings (the splash shown at least 2000 ms, layouts
 /// authored at 240 dpi and scaled to the screen, the four font families), then shows the home screen as
@@ -46,10 +51,18 @@ public:
     /// The object QML's `TackPiano` refers to: the one main() made, or a default one (tests).
     static TackPiano* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
+    /// The run's platform adapters, made from the settings at their first use: the one services object
+    /// the home screen hands down to its controller, tiles and library.
+    static const Services& services();
+    /// Hands the home screens made from now on other adapters than the run's own (tests, embedders).
+    static void useServices(const Services& services);
+
 private:
     void loadFonts();
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
+    std::unique_ptr<PlatformServices> _services;
+    std::unique_ptr<Services> _chosenServices;
     QString _calibri = QStringLiteral("Carlito");
     QString _roboto = QStringLiteral("Roboto");
 };

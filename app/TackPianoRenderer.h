@@ -30,6 +30,8 @@ public:
     /// and while a render runs. The same bytes object on every call until the next render starts; the
     /// bytes are the renderer's own, not a copy.
     std::vector<std::uint8_t>* getWaveFile() { return tackGraph.getWaveFile(); }
+    /// Hands the finished wave file over (see TackGraph::takeWaveFile).
+    std::vector<std::uint8_t> takeWaveFile() { return tackGraph.takeWaveFile(); }
 
     /// Progress in frames (done, total), unchanged from the graph: after every block, and once with
     /// done == total when the file is finished. Returns an id for removeProgressListener.

@@ -9,8 +9,7 @@
 
 namespace app {
 
-SoundItemRenderer::SoundItemRenderer(LiveSound* live, QObject* parent)
-    : QObject(parent), _live(live != nullptr ? live : &LiveSound::instance()) {
+SoundItemRenderer::SoundItemRenderer(LiveSound& live, QObject* parent) : QObject(parent), _live(&live) {
     connect(&_live->output(), &platform::SoundOutput::finished, this, &SoundItemRenderer::onPlaybackFinished);
 }
 

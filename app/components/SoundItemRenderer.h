@@ -40,8 +40,8 @@ public:
     static constexpr double TOP_BOUND = 0.33;
     static constexpr double MIDDLE_BOUND = 0.66;
 
-    /// `live` is borrowed: the sound the tile plays through (the run's LiveSound unless a test gives one).
-    explicit SoundItemRenderer(LiveSound* live = nullptr, QObject* parent = nullptr);
+    /// `live` is borrowed: the sound the tile plays through.
+    explicit SoundItemRenderer(LiveSound& live, QObject* parent = nullptr);
 
     /// Sets the entry (once) and makes the tile ready for input: debugInfo becomes "loaded".
     void setData(SoundVo* entry);

@@ -11,7 +11,7 @@ class ToggleImageButton : public ImageButton {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the popup that owns it")
-    Q_PROPERTY(QString currentState READ currentState WRITE setCurrentState NOTIFY currentStateChanged)
+    Q_PROPERTY(QString currentState READ currentState NOTIFY currentStateChanged)
 
 public:
     static inline const QString SELECTED = QStringLiteral("selected");

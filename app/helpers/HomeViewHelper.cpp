@@ -1,39 +1,52 @@
 #include "app/helpers/HomeViewHelper.h"
 
-#include "app/QtRenderTimer.h"
+#include "app/IRenderTimer.h"
 #include "app/TackPianoRenderer.h"
 #include "app/assets/images/icons/Icons.h"
 #include "app/events/FileUploadedEvent.h"
 #include "app/util/Alert.h"
 #include "app/util/Environment.h"
 #include "app/util/FileUpload.h"
-#include "app/util/LiveSound.h"
-#include "app/util/Settings.h"
+#include "app/util/IMillisecondClock.h"
+#include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
 #include "app/views/popups/SaveRecordingPopup.h"
-
-#include "platform/browser/Browser.h"
-#include "platform/encoding/Mp3Encoder.h"
-#include "platform/files/DocumentsDirectory.h"
-#include "platform/network/ReachabilityCheck.h"
-
-#include "app/util/RuntimeClock.h"
-#include "app/views/TackPianoHomeView.h"
 #include "app/vo/SoundVo.h"
+#include "platform/browser/IBrowser.h"
+#include "platform/encoding/IMp3Encoder.h"
+#include "platform/files/DocumentsDirectory.h"
+#include "platform/files/IDocumentsFolder.h"
+#include "platform/network/IReachabilityCheck.h"
+#include "platform/network/IUpload.h"
+
 #include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace app {
 
-HomeViewHelper::HomeViewHelper(TackPianoHomeView* view, IMillisecondClock* clock, QObject* parent)
-    : QObject(parent), _view(view), _clock(clock != nullptr ? clock : &RuntimeClock::instance()) {}
+HomeViewHelper::HomeViewHelper(TackPianoHomeView* view, Services services, QObject* parent)
+    : QObject(parent), _view(view), _services(std::move(services)) {
+    if (_services.clock == nullptr || _services.documents == nullptr || _services.browser == nullptr ||
+        _services.soundOutput == nullptr || !_services.makeMp3Encoder || !_services.makeReachabilityCheck ||
+        !_services.makeUpload || !_services.makeRenderTimer)
+        throw std::invalid_argument("HomeViewHelper needs every service but the live sound");
+}
 
 HomeViewHelper::~HomeViewHelper() {
     removeSaveDialog();
-    removeProgress();
-    if (_checkPopup)
-        PopupLayer::instance().removePopup(_checkPopup);
+    for (const auto& job : _jobs) {
+        if (job->popup)
+            PopupLayer::instance().removePopup(job->popup);
+        if (job->renderListener != 0 && _renderer)
+            _renderer->removeProgressListener(job->renderListener);
+    }
+    _jobs.clear();
 }
+
+// ---- Recorder ------------------------------------------------------------------------------------------
 
 void HomeViewHelper::setIsRecording(bool recording) {
     if (recording == _isRecording)
@@ -48,8 +61,6 @@ void HomeViewHelper::setRecordButtonImage(bool recording) {
 }
 
 void HomeViewHelper::recordButtonClickHandler() {
-    doSharing = false;
-    renderForPreview = true;
     setRecordButtonImage(false);
     if (_isRecording) {
         setIsRecording(false);
@@ -69,43 +80,32 @@ void HomeViewHelper::recordButtonClickHandler() {
 void HomeViewHelper::itemCallback(const SoundVo& entry, double volume) {
     if (!_isRecording)
         return;
-    const double now = _clock->nowMs();
+    const double now = _services.clock->nowMs();
     if (firstTime == -1)
         firstTime = now;
     sequence.push_back({now - firstTime, entry.index(), volume});
     emit recordedNoteCountChanged();
 }
 
-// ---- Recording controller ----------------------------------------------------------------------------
+// ---- Addresses and state -------------------------------------------------------------------------------
 
 SaveRecordingPopup* HomeViewHelper::saveView() const {
     return _saveView.data();
 }
-ProgressDisplayPopup* HomeViewHelper::popup() const {
-    return _popup.data();
-}
 
 QString HomeViewHelper::documentsPath() const {
-    if (!_documentsPath.isEmpty())
-        return _documentsPath;
-    if (!Settings::current().documentsDir.isEmpty())
-        return Settings::current().documentsDir;
-    return platform::DocumentsDirectory::defaultPath();
-}
-
-QUrl HomeViewHelper::serverUrl() const {
-    return _serverUrl.isValid() ? _serverUrl : Settings::current().serverUrl;
+    return _services.documents->path();
 }
 
 QUrl HomeViewHelper::homePageUrl() const {
-    QUrl url = serverUrl();
+    QUrl url = _services.serverUrl;
     url.setPath(QStringLiteral("/"));
     url.setQuery(QString());
     return url;
 }
 
 QUrl HomeViewHelper::sharePageUrl(const QString& storedName) const {
-    QUrl url = serverUrl();
+    QUrl url = _services.serverUrl;
     url.setPath(SHARE_PATH);
     // Every character that could end or change the query ("&", "#", "+", space) is percent-encoded.
     url.setQuery(QStringLiteral("audio=") + QString::fromLatin1(QUrl::toPercentEncoding(storedName)),
@@ -113,214 +113,78 @@ QUrl HomeViewHelper::sharePageUrl(const QString& storedName) const {
     return url;
 }
 
-ProgressDisplayPopup* HomeViewHelper::showProgress(const QString& action, bool modal) {
-    removeProgress();
-    _popup = new ProgressDisplayPopup(this);
-    _popup->setAction(action);
-    PopupLayer::instance().addPopup(_popup, _view, modal);
-    return _popup;
+std::vector<const HomeViewHelper::Job*> HomeViewHelper::jobs() const {
+    std::vector<const Job*> list;
+    for (const auto& job : _jobs)
+        list.push_back(job.get());
+    return list;
 }
 
-void HomeViewHelper::removeProgress() {
-    if (!_popup)
-        return;
-    PopupLayer::instance().removePopup(_popup);
-    _popup->deleteLater();
-    _popup = nullptr;
+const HomeViewHelper::Job* HomeViewHelper::dialogJob() const {
+    for (const auto& job : _jobs)
+        if (job->dialog && job->dialog == _saveView)
+            return job.get();
+    return nullptr;
 }
 
-bool HomeViewHelper::isSaving() const {
-    return (_mp3Encoder && _mp3Encoder->isRunning()) ||
-           (_renderer && _renderListener != 0 && !renderForPreview);
+const HomeViewHelper::Job* HomeViewHelper::shareJob() const {
+    for (const auto& job : _jobs)
+        if (job->share)
+            return job.get();
+    return nullptr;
 }
 
-bool HomeViewHelper::checkName(const QString& name, const QString& format) {
-    const QString problem = platform::DocumentsDirectory::checkFileName(name, format);
-    if (problem.isEmpty())
-        return true;
-    Alert::show(_view, problem);
-    return false;
+ProgressDisplayPopup* HomeViewHelper::popup() const {
+    const Job* job = dialogJob();
+    return job != nullptr ? job->popup.data() : nullptr;
 }
+
+HomeViewHelper::Job* HomeViewHelper::find(const Job* job) {
+    for (const auto& owned : _jobs)
+        if (owned.get() == job)
+            return owned.get();
+    return nullptr;
+}
+
+// ---- The save dialog -----------------------------------------------------------------------------------
 
 void HomeViewHelper::openSaveDialog() {
     removeSaveDialog();
-    platform::SoundOutput& output = _previewOutput ? *_previewOutput : LiveSound::instance().output();
-    _saveView = new SaveRecordingPopup(output, {Environment::isTablet(), Environment::getOS()}, this);
+    _saveView =
+        new SaveRecordingPopup(*_services.soundOutput, {Environment::isTablet(), Environment::getOS()}, this);
     _saveViewListeners = {
         _saveView->addEventListener(SaveRecordingPopup::RENDER_REQUEST,
-                                    [this](const Event&) {
-                                        renderForPreview = true;
-                                        render();
-                                    }),
+                                    [this](const Event&) { onRenderRequest(); }),
         _saveView->addEventListener(SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
                                     [this](const Event&) { onCloseSaveRecordingView(); }),
         _saveView->addEventListener(
             SaveEvent::SAVE_FILE,
-            [this](const Event& e) { onSaveRecording(static_cast<const SaveEvent&>(e)); }),
+            [this](const Event& e) { onSaveRequest(static_cast<const SaveEvent&>(e), false); }),
         _saveView->addEventListener(
             SaveEvent::SAVE_AND_SHARE,
-            [this](const Event& e) { onSaveAndShareRecording(static_cast<const SaveEvent&>(e)); }),
+            [this](const Event& e) { onSaveRequest(static_cast<const SaveEvent&>(e), true); }),
     };
     PopupLayer::instance().addPopup(_saveView, _view, true);
     emit saveDialogRequested();
 }
 
-void HomeViewHelper::render() {
-    if (sequence.empty())
-        return;
-    if (!_renderer) {
-        auto timer = _renderTimerFactory ? _renderTimerFactory() : std::make_unique<QtRenderTimer>();
-        _renderer = std::make_unique<TackPianoRenderer>(sounds, std::move(timer));
-    }
-    showProgress(RENDERING, true);
-    if (_renderListener != 0)
-        _renderer->removeProgressListener(_renderListener);
-    _renderListener =
-        _renderer->addProgressListener([this](double done, double total) { onRenderProgress(done, total); });
-    try {
-        _renderer->renderToWav(sequence);
-    } catch (const std::exception& e) {
-        // A recording the renderer cannot take (hours long): the dialog stays, nothing is written.
-        _renderer->removeProgressListener(_renderListener);
-        _renderListener = 0;
-        removeProgress();
-        doSharing = false;
-        if (_saveView)
-            _saveView->playButton()->setCurrentState(ToggleImageButton::UNSELECTED);
-        Alert::show(_view, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-void HomeViewHelper::onRenderProgress(double done, double total) {
-    if (done != total) {
-        if (_popup)
-            _popup->setPct(ProgressDisplayPopup::percentOf(done, total));
-        return;
-    }
-    const std::vector<std::uint8_t>* bytes = _renderer->getWaveFile();
-    wav = bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()),
-                             static_cast<qsizetype>(bytes->size()))
-                : QByteArray();
-    removeProgress();
-    _renderer->removeProgressListener(_renderListener);
-    _renderListener = 0;
-    if (renderForPreview) {
-        if (_saveView) {
-            _saveView->setByteArray(wav);
-            _saveView->previewSound();
-        }
-        return;
-    }
-    if (_fileFormat == QLatin1String("wav"))
-        saveFile(wav);
-    else
-        encodeToMP3(wav);
-}
-
-void HomeViewHelper::onSaveRecording(const SaveEvent& event) {
-    if (isSaving()) {
-        Alert::show(_view, QStringLiteral("Please wait: the recording is still being saved."));
-        return;
-    }
-    if (!checkName(event.fileName, event.fileFormat)) {
-        doSharing = false;
-        return;
-    }
-    if (_monitor && _saveEvent) {
-        // A plain save while a save-and-share waits for its check: the newer request wins.
-        _monitor.reset();
-        _saveEvent.reset();
-        if (_checkPopup)
-            PopupLayer::instance().removePopup(_checkPopup);
-    }
-    _fileFormat = event.fileFormat;
-    _fileName = event.fileName;
-    if (wav.isEmpty()) {
-        renderForPreview = false;
-        render();
-        return;
-    }
-    if (_fileFormat == QLatin1String("mp3"))
-        encodeToMP3(wav);
-    else
-        saveFile(wav);
-}
-
-void HomeViewHelper::encodeToMP3(const QByteArray& bytes) {
-    // The write that follows belongs to this request, whatever the user does meanwhile.
-    _conversion = PendingWrite{_fileName, _fileFormat, doSharing, _saveView};
-    _mp3Encoder = std::make_unique<platform::Mp3Encoder>(bytes);
-    connect(_mp3Encoder.get(), &platform::Mp3Encoder::completed, this, &HomeViewHelper::onEncodeComplete);
-    connect(_mp3Encoder.get(), &platform::Mp3Encoder::progress, this, &HomeViewHelper::onEncodeProgress);
-    connect(_mp3Encoder.get(), &platform::Mp3Encoder::error, this, &HomeViewHelper::onEncodeError);
-    showProgress(CONVERTING, false);
-    _mp3Encoder->start();
-}
-
-void HomeViewHelper::onEncodeProgress(double done, double total) {
-    if (done != total && _popup)
-        _popup->setPct(ProgressDisplayPopup::percentOf(done, total));
-}
-
-void HomeViewHelper::onEncodeComplete() {
-    removeProgress();
-    const QByteArray mp3 = _mp3Encoder->result();
-    // The encoder is dropped after this notification has returned.
-    _mp3Encoder.release()->deleteLater();
-    const PendingWrite write =
-        _conversion.value_or(PendingWrite{_fileName, _fileFormat, doSharing, _saveView});
-    _conversion.reset();
-    writeFile(mp3, write);
-}
-
-void HomeViewHelper::onEncodeError(const QString& text) {
-    // Nothing is written; the dialog stays open with the rendered recording, so the user can try again.
-    removeProgress();
-    _mp3Encoder.release()->deleteLater();
-    if (_conversion && _conversion->dialog == _saveView)
-        doSharing = false;
-    _conversion.reset();
-    Alert::show(_view, QStringLiteral("Error: ") + text);
-}
-
-void HomeViewHelper::saveFile(const QByteArray& bytes) {
-    writeFile(bytes, PendingWrite{_fileName, _fileFormat, doSharing, _saveView});
-}
-
-void HomeViewHelper::writeFile(const QByteArray& bytes, const PendingWrite& write) {
-    const bool dialogStillOpen = write.dialog && write.dialog == _saveView;
-    const platform::DocumentsDirectory documents(documentsPath());
-    _file = documents.filePath(write.name, write.format);
-    _fileName = write.name;
-    _fileFormat = write.format;
-    const QString problem = documents.writeFile(write.name, write.format, bytes);
-    if (!problem.isEmpty()) {
-        // The recording is kept and the dialog stays open, so nothing is lost and the user can retry;
-        // nothing is shared, so an older file of that name is never sent in its place.
-        if (dialogStillOpen)
-            doSharing = false;
-        Alert::show(_view, QStringLiteral("Error: ") + problem);
-        return;
-    }
-    if (dialogStillOpen) {
-        wav.clear();
-        closeSaveDialog();
-    } else if (write.share) {
-        // Its dialog was closed during the conversion: the save, and the share asked for, still happen.
-        startUpload();
-    }
-}
-
 void HomeViewHelper::removeSaveDialog() {
-    if (_monitor && _saveEvent) {
-        // A check that was waiting for this dialog's save-and-share has nothing left to continue.
-        _monitor.reset();
-        _saveEvent.reset();
-        if (_checkPopup)
-            PopupLayer::instance().removePopup(_checkPopup);
-    }
     if (!_saveView)
         return;
+    // A check or a preview has nothing left to go on with; a save under way finishes (and shares, if asked)
+    // without its dialog.
+    std::vector<Job*> ending;
+    for (const auto& job : _jobs) {
+        if (job->dialog != _saveView)
+            continue;
+        // A render would go on into the next recording's render, which takes the one renderer.
+        if (job->stage == Stage::Checking || job->stage == Stage::Rendering || job->kind == JobKind::Listen)
+            ending.push_back(job.get());
+        else
+            job->dialog = nullptr;
+    }
+    for (Job* job : ending)
+        moveTo(*job, Stage::Done);
     PopupLayer::instance().removePopup(_saveView);
     for (const auto id : _saveViewListeners)
         _saveView->removeEventListener(id);
@@ -330,115 +194,273 @@ void HomeViewHelper::removeSaveDialog() {
     _saveView = nullptr;
 }
 
-void HomeViewHelper::closeSaveDialog() {
-    removeSaveDialog();
-    if (doSharing && !_file.isEmpty())
-        startUpload();
-}
-
 void HomeViewHelper::onCloseSaveRecordingView() {
-    if (_mp3Encoder && _mp3Encoder->isRunning()) {
-        // The save asked for goes on: the file is written (and shared, if asked) when the conversion ends.
-        removeSaveDialog();
-        return;
-    }
+    // No dialog can use the rendered bytes any more; a conversion under way holds its own.
     wav.clear();
-    closeSaveDialog();
+    removeSaveDialog();
 }
 
-void HomeViewHelper::startCheck(std::function<void()> onReachable) {
-    if (_checkPopup)
-        PopupLayer::instance().removePopup(_checkPopup);
-    _onReachable = std::move(onReachable);
-    _monitor = std::make_unique<platform::ReachabilityCheck>(homePageUrl(), QSet<int>{200});
-    connect(_monitor.get(), &platform::ReachabilityCheck::answered, this, &HomeViewHelper::networkChecked);
-    _checkPopup = new ProgressDisplayPopup(_monitor.get());
-    _checkPopup->setAction(CHECKING);
-    PopupLayer::instance().addPopup(_checkPopup, _view, false);
-    _monitor->start();
-}
-
-void HomeViewHelper::networkChecked() {
-    // Each check ends at its first answer; it is dropped once this notification has returned.
-    platform::ReachabilityCheck* check = _monitor.release();
-    check->deleteLater();
-    if (_checkPopup)
-        PopupLayer::instance().removePopup(_checkPopup);
-    auto onReachable = std::move(_onReachable);
-    _onReachable = nullptr;
-    if (!check->isReachable()) {
-        _saveEvent.reset();
-        Alert::show(_view, NO_CONNECTION);
+void HomeViewHelper::onRenderRequest() {
+    SaveRecordingPopup* dialog = _saveView;
+    if (dialog == nullptr || sequence.empty())
+        return;
+    if (!wav.isEmpty()) {
+        // The bytes of this recording are here (a conversion may be reading them): play them at once.
+        dialog->setByteArray(wav);
+        dialog->previewSound();
         return;
     }
-    onReachable();
-}
-
-void HomeViewHelper::onSaveAndShareRecording(const SaveEvent& event) {
-    if (isSaving()) {
-        Alert::show(_view, QStringLiteral("Please wait: the recording is still being saved."));
+    if (dialogJob() != nullptr) {
+        // A check or a render for this dialog is under way; the preview can be asked for when it has ended.
+        dialog->playButton()->setCurrentState(ToggleImageButton::UNSELECTED);
         return;
     }
-    if (!checkName(event.fileName, event.fileFormat))
-        return;
-    _saveEvent = event;
-    startCheck([this] {
-        if (!_saveEvent || !_saveView)
+    moveTo(startJob(JobKind::Listen, {}, {}, dialog), Stage::Rendering);
+}
+
+void HomeViewHelper::onSaveRequest(const SaveEvent& event, bool share) {
+    if (Job* running = find(dialogJob())) {
+        if (running->stage != Stage::Checking) {
+            Alert::show(_view, STILL_SAVING);
             return;
-        const SaveEvent request = *_saveEvent;
-        _saveEvent.reset();
-        doSharing = true;
-        onSaveRecording(request);
-    });
+        }
+        // A newer request while the connection is being checked replaces the one that waits for it.
+        moveTo(*running, Stage::Done);
+    }
+    if (share && shareJob() != nullptr) {
+        Alert::show(_view, STILL_SHARING);
+        return;
+    }
+    if (const QString problem = platform::DocumentsDirectory::checkFileName(event.fileName, event.fileFormat);
+        !problem.isEmpty()) {
+        Alert::show(_view, problem);
+        return;
+    }
+    Job& job = startJob(share ? JobKind::SaveAndShare : JobKind::Save, event.fileName, event.fileFormat,
+                        _saveView.data());
+    moveTo(job, share ? Stage::Checking : saveStage(job));
 }
 
 void HomeViewHelper::shareFile(const QString& name, const QString& format) {
-    // The name check asks to type a name, which fits the save dialog but not a file in the library
-    // (".mp3", or blanks before it).
-    if (name.trimmed().isEmpty()) {
-        Alert::show(_view, UNNAMED_RECORDING);
+    // Any file the library lists can be shared: its name is not one the user is typing now, and the
+    // server takes the title as text.
+    if (shareJob() != nullptr) {
+        Alert::show(_view, STILL_SHARING);
         return;
     }
-    if (!checkName(name, format))
+    if (!_services.documents->exists(name, format)) {
+        Alert::show(_view, QStringLiteral("Error: %1 was not found.")
+                               .arg(QFileInfo(_services.documents->filePath(name, format)).fileName()));
         return;
-    _saveEvent.reset();
-    _fileName = name;
-    _fileFormat = format;
-    startCheck([this, name, format] {
-        _file = platform::DocumentsDirectory(documentsPath()).filePath(name, format);
-        if (!QFileInfo::exists(_file)) {
-            Alert::show(_view, QStringLiteral("Error: %1 was not found.").arg(QFileInfo(_file).fileName()));
-            return;
-        }
-        _fileName = name;
-        startUpload();
+    }
+    Job& job = startJob(JobKind::LibraryShare, name, format, nullptr);
+    job.file = _services.documents->filePath(name, format);
+    moveTo(job, Stage::Checking);
+}
+
+// ---- Jobs ----------------------------------------------------------------------------------------------
+
+HomeViewHelper::Job& HomeViewHelper::startJob(JobKind kind, const QString& name, const QString& format,
+                                              SaveRecordingPopup* dialog) {
+    auto job = std::make_unique<Job>();
+    job->kind = kind;
+    job->name = name;
+    job->format = format;
+    job->share = kind == JobKind::SaveAndShare || kind == JobKind::LibraryShare;
+    job->dialog = dialog;
+    _jobs.push_back(std::move(job));
+    return *_jobs.back();
+}
+
+HomeViewHelper::Stage HomeViewHelper::saveStage(const Job& job) const {
+    if (wav.isEmpty())
+        return Stage::Rendering;
+    return job.format == QLatin1String("wav") ? Stage::Writing : Stage::Converting;
+}
+
+HomeViewHelper::Stage HomeViewHelper::nextStage(const Job& job) const {
+    switch (job.stage) {
+    case Stage::Checking:
+        return job.kind == JobKind::LibraryShare ? Stage::Uploading : saveStage(job);
+    case Stage::Rendering:
+        if (job.kind == JobKind::Listen)
+            return Stage::Done;
+        return job.format == QLatin1String("wav") ? Stage::Writing : Stage::Converting;
+    case Stage::Converting:
+        return Stage::Writing;
+    case Stage::Writing:
+        return job.share ? Stage::Uploading : Stage::Done;
+    case Stage::Uploading:
+    case Stage::Done:
+        break;
+    }
+    return Stage::Done;
+}
+
+void HomeViewHelper::moveTo(Job& job, Stage stage) {
+    if (job.popup) {
+        PopupLayer::instance().removePopup(job.popup);
+        job.popup->deleteLater();
+        job.popup = nullptr;
+    }
+    job.stage = stage;
+    emit jobMoved(job.kind, stage);
+    switch (stage) {
+    case Stage::Checking:
+        enterChecking(job);
+        return;
+    case Stage::Rendering:
+        enterRendering(job);
+        return;
+    case Stage::Converting:
+        enterConverting(job);
+        return;
+    case Stage::Writing:
+        enterWriting(job);
+        return;
+    case Stage::Uploading:
+        enterUploading(job);
+        return;
+    case Stage::Done:
+        break;
+    }
+    // Done: the job lets go of everything it holds. Its adapters may be the senders of the notification
+    // that ended it, so they go once that has returned.
+    if (job.renderListener != 0 && _renderer)
+        _renderer->removeProgressListener(job.renderListener);
+    if (job.check) {
+        job.check->disconnect(this);
+        job.check->cancel();
+        job.check.release()->deleteLater();
+    }
+    if (job.encoder) {
+        job.encoder->disconnect(this);
+        job.encoder->cancel();
+        job.encoder.release()->deleteLater();
+    }
+    if (job.upload) {
+        job.upload->disconnect(this);
+        job.upload.release()->deleteLater();
+    }
+    _jobs.erase(
+        std::remove_if(_jobs.begin(), _jobs.end(), [&](const auto& owned) { return owned.get() == &job; }),
+        _jobs.end());
+}
+
+void HomeViewHelper::fail(Job& job, const QString& message) {
+    Alert::show(_view, message);
+    moveTo(job, Stage::Done);
+}
+
+ProgressDisplayPopup* HomeViewHelper::showProgress(Job& job, const QString& action, bool modal) {
+    job.popup = new ProgressDisplayPopup(this);
+    job.popup->setAction(action);
+    PopupLayer::instance().addPopup(job.popup, _view, modal);
+    return job.popup;
+}
+
+void HomeViewHelper::enterChecking(Job& job) {
+    job.check = _services.makeReachabilityCheck(homePageUrl(), QSet<int>{200});
+    connect(job.check.get(), &platform::IReachabilityCheck::answered, this, [this, j = &job] {
+        if (j->check->isReachable())
+            moveTo(*j, nextStage(*j));
+        else
+            fail(*j, NO_CONNECTION);
     });
+    job.check->start();
 }
 
-void HomeViewHelper::startUpload() {
-    // An upload still under way is kept to its end, with its share page; one that has ended is dropped.
-    std::vector<std::unique_ptr<FileUpload>> running;
-    for (auto& earlier : _earlierUploads) {
-        if (earlier->hasEnded())
-            earlier.release()->deleteLater();
-        else
-            running.push_back(std::move(earlier));
+void HomeViewHelper::enterRendering(Job& job) {
+    if (!_renderer)
+        _renderer = std::make_unique<TackPianoRenderer>(sounds, _services.makeRenderTimer());
+    showProgress(job, RENDERING, true);
+    job.renderListener = _renderer->addProgressListener(
+        [this, j = &job](double done, double total) { onRenderProgress(*j, done, total); });
+    try {
+        _renderer->renderToWav(sequence);
+    } catch (const std::exception& e) {
+        // A recording the renderer cannot take (hours long): the dialog stays, nothing is written.
+        if (job.dialog)
+            job.dialog->playButton()->setCurrentState(ToggleImageButton::UNSELECTED);
+        fail(job, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
-    _earlierUploads = std::move(running);
-    if (_upload) {
-        if (_upload->hasEnded())
-            _upload.release()->deleteLater();
-        else
-            _earlierUploads.push_back(std::move(_upload));
-    }
-    _upload = std::make_unique<FileUpload>(serverUrl());
-    _upload->addEventListener(FileUploadedEvent::FILEUPLOADED, [this](const Event& e) { onFileUploaded(e); });
-    _upload->init(new ProgressDisplayPopup, _view, _file, _fileName);
 }
 
-void HomeViewHelper::onFileUploaded(const Event& event) {
-    const auto& uploaded = static_cast<const FileUploadedEvent&>(event);
-    platform::Browser::openInNewWindow(sharePageUrl(uploaded.fileName));
+void HomeViewHelper::onRenderProgress(Job& job, double done, double total) {
+    if (done != total) {
+        if (job.popup)
+            job.popup->setPct(ProgressDisplayPopup::percentOf(done, total));
+        return;
+    }
+    // The renderer hands its bytes over, so no second copy of the recording stays behind.
+    const std::vector<std::uint8_t> rendered = _renderer->takeWaveFile();
+    wav = QByteArray(reinterpret_cast<const char*>(rendered.data()), static_cast<qsizetype>(rendered.size()));
+    _renderer->removeProgressListener(job.renderListener);
+    job.renderListener = 0;
+    if (job.kind == JobKind::Listen) {
+        if (job.dialog) {
+            job.dialog->setByteArray(wav);
+            job.dialog->previewSound();
+        }
+        moveTo(job, Stage::Done);
+        return;
+    }
+    job.bytes = wav;
+    moveTo(job, nextStage(job));
+}
+
+void HomeViewHelper::enterConverting(Job& job) {
+    if (job.bytes.isEmpty())
+        job.bytes = wav;
+    job.encoder = _services.makeMp3Encoder(job.bytes);
+    job.bytes.clear(); // the encoder holds them while it reads
+    connect(job.encoder.get(), &platform::IMp3Encoder::progress, this, [j = &job](double done, double total) {
+        if (done != total && j->popup)
+            j->popup->setPct(ProgressDisplayPopup::percentOf(done, total));
+    });
+    connect(job.encoder.get(), &platform::IMp3Encoder::completed, this, [this, j = &job] {
+        // The wave bytes stay with the dialog until the file is written: a failed write keeps the recording.
+        j->bytes = j->encoder->result();
+        moveTo(*j, Stage::Writing);
+    });
+    connect(job.encoder.get(), &platform::IMp3Encoder::error, this, [this, j = &job](const QString& text) {
+        // Nothing is written; the dialog stays open with the rendered recording, so the user can try again.
+        fail(*j, QStringLiteral("Error: ") + text);
+    });
+    showProgress(job, CONVERTING, false);
+    job.encoder->start();
+}
+
+void HomeViewHelper::enterWriting(Job& job) {
+    if (job.bytes.isEmpty())
+        job.bytes = wav;
+    job.file = _services.documents->filePath(job.name, job.format);
+    _file = job.file;
+    const QString problem = _services.documents->writeFile(job.name, job.format, job.bytes);
+    job.bytes.clear();
+    if (!problem.isEmpty()) {
+        // The recording is kept and the dialog stays open, so nothing is lost and the user can retry;
+        // nothing is shared, so an older file of that name is never sent in its place.
+        fail(job, QStringLiteral("Error: ") + problem);
+        return;
+    }
+    if (job.dialog && job.dialog == _saveView) {
+        job.dialog = nullptr;
+        wav.clear();
+        removeSaveDialog();
+    }
+    moveTo(job, nextStage(job));
+}
+
+void HomeViewHelper::enterUploading(Job& job) {
+    _file = job.file;
+    job.upload = std::make_unique<FileUpload>(_services.serverUrl, _services.makeUpload());
+    job.upload->addEventListener(FileUploadedEvent::FILEUPLOADED, [this](const Event& event) {
+        _services.browser->openInNewWindow(
+            sharePageUrl(static_cast<const FileUploadedEvent&>(event).fileName));
+    });
+    connect(job.upload.get(), &FileUpload::finished, this, [this, j = &job] { moveTo(*j, Stage::Done); });
+    job.upload->init(new ProgressDisplayPopup, _view, job.file, job.name);
 }
 
 } // namespace app

@@ -4,24 +4,28 @@
 #include "app/util/Alert.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
-
-#include "platform/network/MultipartUpload.h"
+#include "platform/network/IUpload.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
+
+#include <stdexcept>
 
 namespace app {
 
-FileUpload::FileUpload(QUrl serverUrl, QNetworkAccessManager* network, QObject* parent)
-    : EventDispatcher(parent), _serverUrl(std::move(serverUrl)),
-      _transfer(new platform::MultipartUpload(network, this)) {
-    connect(_transfer, &platform::MultipartUpload::opened, this, &FileUpload::onOpened);
-    connect(_transfer, &platform::MultipartUpload::progress, this, &FileUpload::onProgress);
-    connect(_transfer, &platform::MultipartUpload::completed, this, &FileUpload::onCompleted);
-    connect(_transfer, &platform::MultipartUpload::answerReceived, this, &FileUpload::onAnswer);
-    connect(_transfer, &platform::MultipartUpload::ioError, this, &FileUpload::onIoError);
+FileUpload::FileUpload(QUrl serverUrl, std::unique_ptr<platform::IUpload> transfer, QObject* parent)
+    : EventDispatcher(parent), _serverUrl(std::move(serverUrl)), _transfer(std::move(transfer)) {
+    if (!_transfer)
+        throw std::invalid_argument("FileUpload needs a transfer");
+    connect(_transfer.get(), &platform::IUpload::opened, this, &FileUpload::onOpened);
+    connect(_transfer.get(), &platform::IUpload::progress, this, &FileUpload::onProgress);
+    connect(_transfer.get(), &platform::IUpload::completed, this, &FileUpload::onCompleted);
+    connect(_transfer.get(), &platform::IUpload::answerReceived, this, &FileUpload::onAnswer);
+    connect(_transfer.get(), &platform::IUpload::ioError, this, &FileUpload::onIoError);
 }
 
 FileUpload::~FileUpload() {
+    _transfer->disconnect(this);
     removePopup();
 }
 
@@ -40,6 +44,9 @@ void FileUpload::init(ProgressDisplayPopup* progressDisplay, QObject* view, cons
     _progressDisplay = progressDisplay;
     if (progressDisplay) {
         progressDisplay->setParent(this);
+        progressDisplay->setCancellable(true);
+        progressDisplay->addEventListener(ProgressDisplayPopup::CANCEL,
+                                          [this](const Event&) { cancelUpload(); });
         PopupLayer::instance().addPopup(progressDisplay, view, false);
     }
     _view = view;
@@ -54,12 +61,23 @@ void FileUpload::removePopup() {
         PopupLayer::instance().removePopup(_progressDisplay);
 }
 
-void FileUpload::cancelUpload() {
-    _transfer->cancel();
+void FileUpload::end() {
     _ended = true;
+    if (_finishSent)
+        return;
+    _finishSent = true;
+    // Queued: an answer still follows the transfer's completion within the same notification.
+    QMetaObject::invokeMethod(this, &FileUpload::finished, Qt::QueuedConnection);
+}
+
+void FileUpload::cancelUpload() {
+    if (_ended)
+        return;
+    _transfer->cancel();
     if (_progressDisplay)
-        _progressDisplay->setAction(QStringLiteral("Upload cancelled"));
+        _progressDisplay->setAction(UPLOAD_CANCELLED);
     removePopup();
+    end();
 }
 
 void FileUpload::onOpened() {
@@ -75,19 +93,21 @@ void FileUpload::onProgress(qint64 sent, qint64 total) {
 }
 
 void FileUpload::onCompleted() {
-    // The answer, if any, follows at once from the same finished transfer.
-    _ended = true;
     if (_progressDisplay) {
         _progressDisplay->setAction(QStringLiteral("Upload complete"));
         _progressDisplay->setProgress(0, 100);
     }
     removePopup();
+    end();
 }
 
 std::optional<QString> FileUpload::storedNameFrom(const QString& answer) {
     if (answer.size() < 2 || !answer.startsWith(QLatin1String("OK")))
         return std::nullopt;
-    return answer.mid(2).trimmed();
+    const QString name = answer.mid(2).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
 }
 
 void FileUpload::onAnswer(const QString& text) {
@@ -102,6 +122,8 @@ void FileUpload::onAnswer(const QString& text) {
 }
 
 void FileUpload::onIoError(const QString&) {
+    if (_ended)
+        return;
     Alert::show(_view, CONNECTIVITY_MESSAGE);
     cancelUpload();
 }

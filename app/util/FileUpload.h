@@ -6,12 +6,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace platform {
-class MultipartUpload;
+class IUpload;
 }
 
 namespace app {
@@ -19,8 +18,9 @@ namespace app {
 class ProgressDisplayPopup;
 
 /// Sends one saved recording to the sharing server and reports the name the server stored it under, in a
-/// FileUploadedEvent. Shows its progress popup while the file goes out; failures end in an alert. One
-/// instance serves one upload.
+/// FileUploadedEvent. Shows its progress popup while the file goes out, and the popup's cancel button stops
+/// it ("Upload cancelled"); failures end in one alert. One instance serves one upload; finished() tells its
+/// owner when nothing more will come from it.
 class FileUpload : public EventDispatcher {
     Q_OBJECT
 public:
@@ -28,9 +28,10 @@ public:
     static inline const QString CONNECTIVITY_MESSAGE =
         QStringLiteral("There was a connectivity problem. Please check settings.");
 
-    /// Uploads to the server at `serverUrl` (scheme, host and port). `network` is borrowed; without one the
-    /// upload makes its own.
-    explicit FileUpload(QUrl serverUrl, QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+    static inline const QString UPLOAD_CANCELLED = QStringLiteral("Upload cancelled");
+
+    /// Uploads to the server at `serverUrl` (scheme, host and port) through `transfer` (taken over).
+    FileUpload(QUrl serverUrl, std::unique_ptr<platform::IUpload> transfer, QObject* parent = nullptr);
     ~FileUpload() override;
 
     /// Opens `progressDisplay` (taken over) over `view` and starts sending the file at `filePath`, with
@@ -42,7 +43,8 @@ public:
 
     /// The upload page on the server.
     QUrl uploadUrl() const;
-    /// The stored name in a server's answer, or nothing when the answer is not a success ("OK" first).
+    /// The stored name in a server's answer, or nothing when the answer is not a success: "OK" first and a
+    /// name after it ("OK" alone stores nothing that a share page could show).
     static std::optional<QString> storedNameFrom(const QString& answer);
 
     /// The transfer is over (complete, failed or cancelled): nothing more comes from it.
@@ -51,6 +53,10 @@ public:
     const QString& filePath() const { return _filePath; }
     const QString& fileName() const { return _fileName; }
 
+signals:
+    /// The upload is over (reported, failed or cancelled), after its event or alert: nothing more comes.
+    void finished();
+
 private:
     void onOpened();
     void onProgress(qint64 sent, qint64 total);
@@ -58,15 +64,17 @@ private:
     void onAnswer(const QString& text);
     void onIoError(const QString& text);
     void removePopup();
+    void end();
 
     QUrl _serverUrl;
-    platform::MultipartUpload* _transfer;
+    std::unique_ptr<platform::IUpload> _transfer;
     QPointer<ProgressDisplayPopup> _progressDisplay;
     QPointer<QObject> _view;
     QString _filePath;
     QString _fileName;
     bool _started = false;
     bool _ended = false;
+    bool _finishSent = false;
 };
 
 } // namespace app

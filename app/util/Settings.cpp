@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace app {
 
 Settings& Settings::current() {
@@ -18,6 +20,8 @@ QString Settings::usage() {
         "  --server URL            the sharing server (default: http://127.0.0.1:8377)\n"
         "  --audio auto|device|null  where the sound goes (default: auto, silence when there is no device)\n"
         "  --splash-ms N           shortest time the splash screen shows (default: 2000)\n"
+        "  --network-timeout S     seconds an upload or connection check may go without progress before it\n"
+        "                          fails (default: 30)\n"
         "  --startup-report        print the start-up times and quit\n"
         "  --help                  this text\n");
 }
@@ -80,6 +84,12 @@ std::optional<QString> Settings::parse(const QStringList& arguments, Settings& s
             if (!ok || ms < 0)
                 return QStringLiteral("--splash-ms takes a number of milliseconds");
             parsed.splashMinimumMs = ms;
+        } else if (option == QLatin1String("--network-timeout")) {
+            bool ok = false;
+            const double seconds = value().value_or(QString()).toDouble(&ok);
+            if (!ok || !(seconds > 0) || seconds > 24 * 3600)
+                return QStringLiteral("--network-timeout takes a number of seconds (more than 0)");
+            parsed.networkStallMs = std::max(1, static_cast<int>(seconds * 1000));
         } else if (option == QLatin1String("--startup-report")) {
             parsed.startupReport = true;
         } else {

@@ -27,6 +27,9 @@ struct Settings {
     /// Where the information screen's "write to us" addresses its mail.
     QString contactEmail{QStringLiteral("hello@tackpiano.example")};
     Audio audio = Audio::Auto;
+    /// How long an upload or a reachability check may go without any progress (no byte sent or received)
+    /// before it fails as a connection problem, in milliseconds.
+    int networkStallMs = 30000;
     /// Shows the splash for at least this long, in milliseconds.
     int splashMinimumMs = 2000;
     /// Prints the start-up times (process start to the home screen set up, and to its first frame drawn)

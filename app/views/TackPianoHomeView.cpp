@@ -1,5 +1,6 @@
 #include "app/views/TackPianoHomeView.h"
 
+#include "app/TackPiano.h"
 #include "app/assets/images/icons/Icons.h"
 #include "app/assets/mp3/SoundLib.h"
 #include "app/components/SoundItemRenderer.h"
@@ -82,7 +83,8 @@ void TackPianoHomeView::init() {
     if (_initialized)
         return;
     _initialized = true;
-    _helper = new HomeViewHelper(this, nullptr, this);
+    const Services& services = TackPiano::services();
+    _helper = new HomeViewHelper(this, services, this);
     // "closeInfo" arrives through onCloseInfo(); the resize through geometryChange().
     _isTablet = Environment::isTablet();
     _rows = _isTablet ? TABLET_ROWS : PHONE_ROWS;
@@ -94,11 +96,11 @@ void TackPianoHomeView::init() {
     try {
         _soundLib = new SoundLib(this);
         _dataProvider = _isTablet ? _soundLib->soundLibTablet() : _soundLib->soundLibPhone();
-        LiveSound& live = LiveSound::instance();
+        LiveSound& live = *services.live;
         live.decode(_dataProvider);
         for (qsizetype p = 0; p < _dataProvider.size(); ++p) {
             SoundVo* entry = _dataProvider[p];
-            auto* tile = new SoundItemRenderer(&live, this);
+            auto* tile = new SoundItemRenderer(live, this);
             tile->setData(entry);
             tile->setFontSize(_tileFontSize);
             tile->setParentView(this);
@@ -215,10 +217,9 @@ void TackPianoHomeView::libButtonReleased() {
 }
 
 void TackPianoHomeView::openLibraryCallout() {
-    if (_callout)
+    if (_callout || _helper == nullptr)
         return;
-    _callout =
-        new LibCallout(LiveSound::instance().output(), _helper ? _helper->documentsPath() : QString(), this);
+    _callout = new LibCallout(*_helper->services().soundOutput, _helper->documentsPath(), this);
     _callout->setHomeView(this);
     _calloutSaveListener = _callout->addEventListener(SaveEvent::SAVE_AND_SHARE, [this](const Event& event) {
         onSaveFromCallout(static_cast<const SaveEvent&>(event));

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-SoundOutput::SoundOutput(Backend backend, QObject* parent) : QObject(parent) {
+SoundOutput::SoundOutput(Backend backend, QObject* parent) : ISoundOutput(parent) {
     _collectTimer.setTimerType(Qt::PreciseTimer);
     _collectTimer.setInterval(2);
     connect(&_collectTimer, &QTimer::timeout, this, &SoundOutput::collectReleased);

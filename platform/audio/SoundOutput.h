@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/ISoundOutput.h"
 #include "platform/audio/PcmBuffer.h"
 
 #include <QObject>
@@ -29,7 +30,7 @@ class AudioWorker;
 /// lets tests decide exactly when time passes. A device that fails (its sound server stopped) is replaced
 /// by the timed null output until it can be opened again, tried every second; Device also keeps trying
 /// when there was no device at the start, and says so once on stderr.
-class SoundOutput : public QObject {
+class SoundOutput : public ISoundOutput {
     Q_OBJECT
 public:
     enum class Backend { Auto, Device, Null, Manual };
@@ -43,18 +44,18 @@ public:
     /// overlap. Returns the playback's id (never 0), or 0 if it could not be started (no buffer, or
     /// AudioMixer::MAX_UNREPORTED playbacks whose end this thread has not collected yet); errorString()
     /// then says why.
-    std::uint64_t play(SharedPcm buffer, float volume);
+    std::uint64_t play(SharedPcm buffer, float volume) override;
     /// Stops a playback; it then reports no finished(). Unknown or finished ids are ignored.
-    void stop(std::uint64_t id);
+    void stop(std::uint64_t id) override;
     /// True from play() until the audio thread has let the playback go (finished, stopped or stolen).
-    bool isPlaying(std::uint64_t id) const { return _playing.count(id) != 0; }
+    bool isPlaying(std::uint64_t id) const override { return _playing.count(id) != 0; }
     /// How many playbacks are sounding (or about to).
     std::size_t playingCount() const { return _playing.size(); }
 
     /// "device", "null" or "manual": the backend opened at the start (deviceOpen() tells what runs now).
     QString backendName() const { return _backendName; }
     /// Why the last play() returned 0.
-    QString errorString() const { return _error; }
+    QString errorString() const override { return _error; }
     /// Whether a sound device takes the frames now (false for null and manual, and while a lost device is
     /// being waited for).
     bool deviceOpen() const;
@@ -70,9 +71,8 @@ public:
     using BlockObserver = void (*)(const float* interleaved, std::size_t frames, void* context);
     void setBlockObserver(BlockObserver observer, void* context);
 
-signals:
-    /// A playback reached its last frame (emitted on the GUI thread, at most a few milliseconds later).
-    void finished(std::uint64_t id);
+    // finished() (ISoundOutput) is emitted on the GUI thread, at most a few milliseconds after the last
+    // frame.
 
 private:
     void collectReleased();

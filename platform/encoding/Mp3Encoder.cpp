@@ -16,7 +16,7 @@ int outputBound(int frames) {
 }
 } // namespace
 
-Mp3Encoder::Mp3Encoder(QByteArray wav, QObject* parent) : QObject(parent), _wav(std::move(wav)) {
+Mp3Encoder::Mp3Encoder(QByteArray wav, QObject* parent) : IMp3Encoder(parent), _wav(std::move(wav)) {
     _timer.setInterval(0);
     connect(&_timer, &QTimer::timeout, this, [this] { runSlice(SLICE_BUDGET); });
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/encoding/IMp3Encoder.h"
 #include "platform/wav/WavData.h"
 
 struct lame_global_struct;
@@ -22,7 +23,7 @@ namespace platform {
 ///
 /// The MP3 starts with a LAME tag frame that records the encoder delay and padding, so gapless decoders
 /// return exactly the frames of the wave file.
-class Mp3Encoder : public QObject {
+class Mp3Encoder : public IMp3Encoder {
     Q_OBJECT
 public:
     /// Time one slice may spend before it hands the thread back.
@@ -37,14 +38,14 @@ public:
     Mp3Encoder& operator=(const Mp3Encoder&) = delete;
 
     /// Begins the conversion on the next turn of the event loop. A second call does nothing.
-    void start();
+    void start() override;
     /// Stops a running conversion; no further signal is sent.
-    void cancel();
+    void cancel() override;
 
-    bool isRunning() const { return _timer.isActive(); }
+    bool isRunning() const override { return _timer.isActive(); }
     bool isFinished() const { return _finished; }
     /// The complete MP3 file once completed() has been sent; empty before.
-    const QByteArray& result() const { return _finished ? _mp3 : _empty; }
+    const QByteArray& result() const override { return _finished ? _mp3 : _empty; }
     /// The error text, once error() has been sent.
     const QString& errorText() const { return _errorText; }
     /// Percent of the wave file converted so far.
@@ -53,12 +54,6 @@ public:
     /// Runs one slice now, spending at most `budget` (at least one chunk). Returns true once the conversion
     /// has ended, successfully or not. Used by the event-loop slices and by tools that convert flat out.
     bool runSlice(std::chrono::nanoseconds budget);
-
-signals:
-    /// done: percent complete (0 to 100); total: always 100.
-    void progress(double done, double total);
-    void completed();
-    void error(const QString& text);
 
 private:
     void begin();

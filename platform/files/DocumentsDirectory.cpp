@@ -1,6 +1,7 @@
 #include "platform/files/DocumentsDirectory.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -46,6 +47,10 @@ QString DocumentsDirectory::checkFileName(const QString& name, const QString& ex
 
 QString DocumentsDirectory::filePath(const QString& name, const QString& extension) const {
     return QDir(_path).filePath(name + QLatin1Char('.') + extension);
+}
+
+bool DocumentsDirectory::exists(const QString& name, const QString& extension) const {
+    return QFileInfo::exists(filePath(name, extension));
 }
 
 QString DocumentsDirectory::writeFile(const QString& name, const QString& extension,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/IDocumentsFolder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@ namespace platform {
 
 /// The folder where the user's recordings live: by default a "TackPiano" folder in the user's Documents.
 /// Files are written through QSaveFile, so a failed write leaves any earlier file of the same name intact.
-class DocumentsDirectory {
+class DocumentsDirectory final : public IDocumentsFolder {
 public:
     /// The longest file name (in UTF-8 bytes, extension included) most file systems accept.
     static constexpr int MAX_FILE_NAME_BYTES = 255;
@@ -18,7 +20,7 @@ public:
     /// "<Documents>/TackPiano" of the user running the app.
     static QString defaultPath();
 
-    const QString& path() const { return _path; }
+    QString path() const override { return _path; }
 
     /// Makes the folder (and its parents) if it is missing. Returns an empty text, or why it failed.
     QString ensureExists() const;
@@ -29,11 +31,12 @@ public:
     static QString checkFileName(const QString& name, const QString& extension);
 
     /// The absolute path of `name` + "." + `extension` in this folder (the name is not checked).
-    QString filePath(const QString& name, const QString& extension) const;
+    QString filePath(const QString& name, const QString& extension) const override;
+    bool exists(const QString& name, const QString& extension) const override;
 
     /// Writes `bytes` as `name` + "." + `extension`, replacing a file of that name only once the new one
     /// is complete. Returns an empty text, or the failure's message.
-    QString writeFile(const QString& name, const QString& extension, const QByteArray& bytes) const;
+    QString writeFile(const QString& name, const QString& extension, const QByteArray& bytes) const override;
 
 private:
     QString _path;

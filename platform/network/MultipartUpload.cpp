@@ -29,7 +29,7 @@ QByteArray dispositionFor(const QString& field, const QString* fileName) {
 } // namespace
 
 MultipartUpload::MultipartUpload(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), _network(network ? network : new QNetworkAccessManager(this)) {}
+    : IUpload(parent), _network(network ? network : new QNetworkAccessManager(this)) {}
 
 MultipartUpload::~MultipartUpload() {
     cancel();
@@ -66,6 +66,8 @@ void MultipartUpload::start(const QUrl& url, const Fields& fields, const QString
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A server that takes the file and never answers would leave the upload open for ever.
+    request.setTransferTimeout(_stallMs);
     _reply = _network->post(request, form);
     form->setParent(_reply);
     connect(_reply, &QNetworkReply::socketStartedConnecting, this, &MultipartUpload::markOpened);
@@ -104,7 +106,9 @@ void MultipartUpload::onFinished() {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        QString why = reply->errorString();
+        QString why = reply->error() == QNetworkReply::OperationCanceledError
+                          ? QStringLiteral("nothing came from the server for %1 s").arg(_stallMs / 1000.0)
+                          : reply->errorString();
         if (status != 0)
             why = QStringLiteral("HTTP %1: %2").arg(status).arg(why);
         emit ioError(why);

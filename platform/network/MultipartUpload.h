@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/IUpload.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -17,12 +19,11 @@ namespace platform {
 /// caller's choice. Notifications, in order on success: opened(), progress() one or more times, completed(),
 /// then answerReceived() with the response body if it is not empty. Any failure (the file cannot be read,
 /// no connection, a dropped connection, an HTTP error status) sends ioError() instead and nothing more.
-class MultipartUpload : public QObject {
+class MultipartUpload : public IUpload {
     Q_OBJECT
 public:
     static constexpr const char* FILE_FIELD = "Filedata";
-
-    using Fields = QList<QPair<QString, QString>>;
+    static constexpr int DEFAULT_STALL_MS = 30000;
 
     /// `network` is borrowed; without one the upload makes its own.
     explicit MultipartUpload(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
@@ -30,18 +31,15 @@ public:
 
     /// Starts the upload of the file at `filePath`; the part's file name is `uploadFileName`. Can be called
     /// once; every notification, a failure to open the file included, arrives from the event loop.
-    void start(const QUrl& url, const Fields& fields, const QString& filePath, const QString& uploadFileName);
+    void start(const QUrl& url, const Fields& fields, const QString& filePath,
+               const QString& uploadFileName) override;
     /// Stops the transfer; no notification follows. Returns false when nothing was under way.
-    bool cancel();
+    bool cancel() override;
+    /// How long the transfer may go without a byte sent or received before it fails (ioError); applies
+    /// from start(). DEFAULT_STALL_MS unless set.
+    void setStallTimeout(int ms) { _stallMs = ms; }
 
-    bool isRunning() const { return !_reply.isNull(); }
-
-signals:
-    void opened();
-    void progress(qint64 bytesSent, qint64 bytesTotal);
-    void completed();
-    void answerReceived(const QString& text);
-    void ioError(const QString& text);
+    bool isRunning() const override { return !_reply.isNull(); }
 
 private:
     void onUploadProgress(qint64 sent, qint64 total);
@@ -50,6 +48,7 @@ private:
 
     QNetworkAccessManager* _network;
     QPointer<QNetworkReply> _reply;
+    int _stallMs = DEFAULT_STALL_MS;
     bool _started = false;
     bool _opened = false;
 };

@@ -8,7 +8,7 @@ namespace platform {
 
 ReachabilityCheck::ReachabilityCheck(QUrl url, QSet<int> acceptable, QNetworkAccessManager* network,
                                      QObject* parent)
-    : QObject(parent), _url(std::move(url)), _acceptable(std::move(acceptable)),
+    : IReachabilityCheck(parent), _url(std::move(url)), _acceptable(std::move(acceptable)),
       _network(network ? network : new QNetworkAccessManager(this)) {}
 
 ReachabilityCheck::~ReachabilityCheck() {
@@ -21,7 +21,7 @@ void ReachabilityCheck::start() {
     _reachable = false;
     _status = 0;
     QNetworkRequest request(_url);
-    request.setTransferTimeout(TIMEOUT_MS);
+    request.setTransferTimeout(_stallMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     _reply = _network->get(request);
     connect(_reply, &QNetworkReply::finished, this, &ReachabilityCheck::onFinished);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/IReachabilityCheck.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -12,11 +14,11 @@ namespace platform {
 
 /// Asks whether a web address answers with one of a set of HTTP statuses (redirects are followed; the final
 /// answer counts). It answers once per start(): answered() is sent, then isReachable() tells the result.
-/// A server that does not answer within TIMEOUT_MS counts as unreachable.
-class ReachabilityCheck : public QObject {
+/// A server that sends nothing for the stall timeout (DEFAULT_STALL_MS unless set) counts as unreachable.
+class ReachabilityCheck : public IReachabilityCheck {
     Q_OBJECT
 public:
-    static constexpr int TIMEOUT_MS = 10000;
+    static constexpr int DEFAULT_STALL_MS = 30000;
 
     /// Checks `url`; `acceptable` are the statuses that count as reachable. `network` is borrowed; without
     /// one the check makes its own.
@@ -25,19 +27,18 @@ public:
     ~ReachabilityCheck() override;
 
     /// Sends the request; a check already under way is abandoned first.
-    void start();
+    void start() override;
+    /// How long the request may go without receiving anything; applies from the next start().
+    void setStallTimeout(int ms) { _stallMs = ms; }
     /// Abandons the request under way; no answer follows.
-    void cancel();
+    void cancel() override;
 
     const QUrl& url() const { return _url; }
     bool isRunning() const { return !_reply.isNull(); }
     bool hasAnswer() const { return _answered; }
-    bool isReachable() const { return _reachable; }
+    bool isReachable() const override { return _reachable; }
     /// The status of the last answer, or 0 when no HTTP answer came.
     int lastStatus() const { return _status; }
-
-signals:
-    void answered();
 
 private:
     void onFinished();
@@ -46,6 +47,7 @@ private:
     QSet<int> _acceptable;
     QNetworkAccessManager* _network;
     QPointer<QNetworkReply> _reply;
+    int _stallMs = DEFAULT_STALL_MS;
     bool _answered = false;
     bool _reachable = false;
     int _status = 0;

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-WavFilePlayer::WavFilePlayer(SoundOutput& output, QObject* parent) : QObject(parent), _output(output) {
-    connect(&_output, &SoundOutput::finished, this, [this](std::uint64_t id) {
+WavFilePlayer::WavFilePlayer(ISoundOutput& output, QObject* parent) : QObject(parent), _output(output) {
+    connect(&_output, &ISoundOutput::finished, this, [this](std::uint64_t id) {
         if (_channels.erase(id) != 0)
             emit soundComplete(id);
     });

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/audio/ISoundOutput.h"
 #include "platform/audio/PcmBuffer.h"
-#include "platform/audio/SoundOutput.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -23,7 +23,7 @@ public:
     static constexpr float CHANNEL_GAIN = 0.5f;
 
     /// `output` is borrowed and must outlive the player.
-    explicit WavFilePlayer(SoundOutput& output, QObject* parent = nullptr);
+    explicit WavFilePlayer(ISoundOutput& output, QObject* parent = nullptr);
 
     /// The frames of a 16-bit stereo 44100 Hz RIFF/WAVE file. Throws WavFormatError (with a sentence for
     /// the user) for anything else.
@@ -47,7 +47,7 @@ signals:
     void soundComplete(std::uint64_t channel);
 
 private:
-    SoundOutput& _output;
+    ISoundOutput& _output;
     std::unordered_set<std::uint64_t> _channels;
     std::uint64_t _decodings = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
+#include "platform/network/MultipartUpload.h"
 
 #include "tests/app/PopupLayerHelpers.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -41,7 +42,7 @@ protected:
 
     /// Runs one upload to the server; answers the stored names reported.
     QStringList upload(const QUrl& server, QStringList* actions = nullptr) {
-        FileUpload upload(server);
+        FileUpload upload(server, std::make_unique<platform::MultipartUpload>());
         auto* popup = new ProgressDisplayPopup;
         QStringList names;
         bool popupGone = false;
@@ -80,8 +81,10 @@ TEST_F(FileUploadTest, TheServersAnswerDecidesTheStoredName) {
         QStringList alerts;
     };
     const Case cases[] = {
-        {"OKMorning_2", {"Morning_2"}, {}}, {"OK", {""}, {}},     {"OK  two words\n", {"two words"}, {}},
-        {"ok Morning", {}, {"Error"}},      {"O", {}, {"Error"}}, {"Error: no file", {}, {"Error"}},
+        // "OK" with no name stores nothing a share page could show: it fails like any other answer.
+        {"OKMorning_2", {"Morning_2"}, {}},     {"OK", {}, {"Error"}},         {"OK \n", {}, {"Error"}},
+        {"OK  two words\n", {"two words"}, {}}, {"ok Morning", {}, {"Error"}}, {"O", {}, {"Error"}},
+        {"Error: no file", {}, {"Error"}},
     };
     LoopbackHttpServer server;
     for (const Case& c : cases) {
@@ -128,6 +131,48 @@ TEST_F(FileUploadTest, NoServerOrAnErrorStatusGivesTheConnectivityAlertAndCancel
         EXPECT_TRUE(QFile::exists(path)) << "the saved file stays";
         TearDown();
     }
+}
+
+TEST_F(FileUploadTest, AServerThatTakesTheFileAndNeverAnswersEndsAfterTheTimeWithoutProgress) {
+    LoopbackHttpServer silent;
+    silent.respond = [](const auto&) { return LoopbackHttpServer::Response{200, "OK late", {}, true}; };
+    auto transfer = std::make_unique<platform::MultipartUpload>();
+    transfer->setStallTimeout(300);
+    FileUpload upload(silent.url(), std::move(transfer));
+    QSignalSpy finished(&upload, &FileUpload::finished);
+    auto* popup = new ProgressDisplayPopup;
+    upload.init(popup, &screen, path, "Morning");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{"There was a connectivity problem. Please check settings."});
+    EXPECT_EQ(popup->action(), "Upload cancelled");
+    EXPECT_FALSE(PopupLayer::instance().contains(popup));
+    silent.releaseHeld();
+    QTest::qWait(50);
+    EXPECT_EQ(alertMessages().size(), 1) << "one alert, however the upload ended";
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(FileUploadTest, ThePopupsCancelButtonStopsTheUploadWithNoAlert) {
+    LoopbackHttpServer silent;
+    silent.respond = [](const auto&) { return LoopbackHttpServer::Response{200, "OK late", {}, true}; };
+    FileUpload upload(silent.url(), std::make_unique<platform::MultipartUpload>());
+    QSignalSpy finished(&upload, &FileUpload::finished);
+    QStringList names;
+    upload.addEventListener(FileUploadedEvent::FILEUPLOADED, [&](const Event& e) {
+        names << static_cast<const FileUploadedEvent&>(e).fileName;
+    });
+    auto* popup = new ProgressDisplayPopup;
+    upload.init(popup, &screen, path, "Morning");
+    EXPECT_TRUE(popup->isCancellable());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.requests.size() == 1; }, 5000));
+    popup->cancelButton()->activate();
+    EXPECT_EQ(popup->action(), "Upload cancelled");
+    EXPECT_FALSE(PopupLayer::instance().contains(popup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 1000));
+    silent.releaseHeld();
+    QTest::qWait(50);
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_TRUE(alertMessages().isEmpty());
 }
 
 TEST(FileUploadProgress, FiftyBytesOfTwoHundredShowTwentyFivePercent) {

@@ -1,8 +1,14 @@
 #include "app/helpers/HomeViewHelper.h"
+#include "app/components/ToggleImageButton.h"
 #include "app/util/IMillisecondClock.h"
+#include "app/views/popups/AlertPopup.h"
+#include "app/views/popups/LibCalloutItemRenderer.h"
+#include "app/views/popups/ProgressDisplayPopup.h"
 #include "app/vo/SoundVo.h"
+#include "tests/support/ScriptedServices.h"
 
 #include <QCoreApplication>
+#include <QMetaProperty>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -13,16 +19,11 @@ using app::SoundVo;
 
 namespace {
 
-class SetClock final : public app::IMillisecondClock {
-public:
-    double nowMs() const override { return now; }
-    double now = 0;
-};
-
 class RecorderTest : public ::testing::Test {
 protected:
-    SetClock clock;
-    HomeViewHelper recorder{nullptr, &clock};
+    testsupport::ScriptedServices scripted;
+    testsupport::SetClock& clock = scripted.clock;
+    HomeViewHelper recorder{nullptr, scripted.services()};
     SoundVo gs1{0, nullptr, 1, 9, QStringLiteral("G#1"), QString()};
     SoundVo c5{16, nullptr, 5, 1, QStringLiteral("C5"), QStringLiteral("C5")};
     QSignalSpy dialog{&recorder, &HomeViewHelper::saveDialogRequested};
@@ -68,18 +69,38 @@ TEST_F(RecorderTest, NotesOutsideARecordingAreNotStored) {
     EXPECT_TRUE(recorder.sequence.empty());
 }
 
-TEST_F(RecorderTest, EveryClickResetsTheSharingIntentsAndAStopDropsTheLastRender) {
-    recorder.doSharing = true;
-    recorder.renderForPreview = false;
+TEST_F(RecorderTest, AStopDropsTheLastRender) {
     recorder.recordButtonClickHandler();
-    EXPECT_FALSE(recorder.doSharing);
-    EXPECT_TRUE(recorder.renderForPreview);
     recorder.itemCallback(gs1, 1.0);
     recorder.wav = QByteArray("RIFF....WAVE");
-    recorder.doSharing = true;
     recorder.recordButtonClickHandler();
     EXPECT_TRUE(recorder.wav.isEmpty());
-    EXPECT_FALSE(recorder.doSharing);
+}
+
+TEST_F(RecorderTest, QmlCanReadButNotWriteTheRecordingState) {
+    EXPECT_FALSE(recorder.setProperty("isRecording", true));
+    EXPECT_FALSE(recorder.isRecording());
+}
+
+// State that belongs to a handler (the recorder's, a row's, a progress popup's owner's) is read by the
+// layouts and written only by C++.
+TEST(HandlerState, NoLayoutCanWriteIt) {
+    struct Case {
+        const QMetaObject* meta;
+        const char* property;
+    };
+    for (const Case& c : {Case{&HomeViewHelper::staticMetaObject, "isRecording"},
+                          Case{&app::LibCalloutItemRenderer::staticMetaObject, "isPlaying"},
+                          Case{&app::LibCalloutItemRenderer::staticMetaObject, "myFile"},
+                          Case{&app::LibCalloutItemRenderer::staticMetaObject, "currentState"},
+                          Case{&app::ToggleImageButton::staticMetaObject, "currentState"},
+                          Case{&app::ProgressDisplayPopup::staticMetaObject, "action"},
+                          Case{&app::ProgressDisplayPopup::staticMetaObject, "pct"},
+                          Case{&app::AlertPopup::staticMetaObject, "message"}}) {
+        const QMetaProperty property = c.meta->property(c.meta->indexOfProperty(c.property));
+        ASSERT_TRUE(property.isValid()) << c.meta->className() << "." << c.property;
+        EXPECT_FALSE(property.isWritable()) << c.meta->className() << "." << c.property;
+    }
 }
 
 int main(int argc, char** argv) {

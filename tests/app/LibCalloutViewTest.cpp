@@ -1,6 +1,7 @@
 // The library as the user meets it: opened from the home screen's library button in a real window, drawn
 // next to the button, worked with the mouse, the keyboard and a screen reader, and sharing a saved
 // recording all the way to the project's sharing server (tackshare, on loopback).
+#include "app/TackPiano.h"
 #include "app/assets/images/icons/Icons.h"
 #include "app/assets/mp3/SoundLib.h"
 #include "app/helpers/HomeViewHelper.h"
@@ -13,6 +14,7 @@
 #include "app/views/popups/LibCalloutItemRenderer.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/vo/FileWithDescription.h"
+#include "platform/files/DocumentsDirectory.h"
 
 #include "tests/app/AppFixture.h"
 #include "tests/app/ContrastRatio.h"
@@ -65,7 +67,14 @@ using tacktest::contrast;
 
 class LibCalloutViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { openScene(TackPiano::services().serverUrl); }
+    /// The home screen in a window, saving into the test's folder and sharing through `server`.
+    void openScene(const QUrl& server) {
+        window.reset();
+        Services services = TackPiano::services();
+        services.documents = &documents;
+        services.serverUrl = server;
+        TackPiano::useServices(services);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent scene(&engine);
         scene.setData("import QtQuick\nimport QtQuick.Window\nimport TackPiano\n"
@@ -78,7 +87,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         home = window->findChild<TackPianoHomeView*>();
         ASSERT_NE(home, nullptr);
-        home->helper()->setDocumentsPath(docs.path());
     }
     void TearDown() override {
         tacktest::removeAllPopups();
@@ -134,6 +142,7 @@ protected:
     }
 
     QTemporaryDir docs;
+    platform::DocumentsDirectory documents{docs.path()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     TackPianoHomeView* home = nullptr;
@@ -363,30 +372,12 @@ TEST_F(LibCalloutViewTest, EveryTextHasAContrastOfAtLeastFourAndAHalf) {
     EXPECT_EQ(findVisibleItem(row, "statsLabel")->property("color").value<QColor>(), QColor(Qt::white));
 }
 
-TEST_F(LibCalloutViewTest, SharingARecordingWithoutANameSaysItMustBeNamedOverTheLibrary) {
-    put(".mp3", noteMp3());
-    LibCallout* library = openLibrary();
-    ASSERT_NE(library, nullptr);
-    ASSERT_EQ(library->fileListing().size(), 1);
-    EXPECT_EQ(library->fileListing().at(0)->name(), "");
-    click(find("libRow0"));
-    click(find("shareButton"));
-    ASSERT_EQ(alertMessages(), QStringList{HomeViewHelper::UNNAMED_RECORDING});
-    const QList<Popup*> shown = PopupLayer::instance().popups();
-    EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost()))
-        << "the alert is on top";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
-    saveScreenshot("library-unnamed-share.png");
-    click(find("okButton"));
-    EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays";
-}
-
 TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAndOpensItsPage) {
     const QString server = QCoreApplication::applicationDirPath() + "/tackshare";
     ASSERT_TRUE(QFile::exists(server)) << "the sharing server is built beside the tests";
     testsupport::SharingServer tackshare(server, {"--threads", "4"});
     ASSERT_FALSE(tackshare.url().isEmpty());
-    home->helper()->setServerUrl(tackshare.url());
+    openScene(tackshare.url());
 
     const QByteArray bytes = noteMp3("A3 MF STAC.mp3");
     put("Harbour at dawn.mp3", bytes);

@@ -8,6 +8,7 @@
 #include "app/helpers/HomeViewHelper.h"
 #include "app/util/FileUpload.h"
 #include "app/util/IMillisecondClock.h"
+#include "app/util/PlatformServices.h"
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
@@ -22,6 +23,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/ScriptedServices.h"
 #include "tests/support/UrlCatcher.h"
 
 #include <QDir>
@@ -44,12 +46,6 @@ namespace {
 using tacktest::alertMessages;
 using testsupport::readAll;
 
-class SetClock final : public IMillisecondClock {
-public:
-    double nowMs() const override { return now; }
-    double now = 0;
-};
-
 /// A note of 0.3 s: a 440 Hz sine.
 class SineSound final : public engine::IPlatformSound {
 public:
@@ -70,15 +66,7 @@ private:
 class RecordingControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        helper.sounds = {{0, &sound}};
-        helper.setPreviewOutput(&output);
-        helper.setDocumentsPath(docs.filePath("TackPiano"));
-        helper.setServerUrl(server.url());
-        helper.setRenderTimerFactory([this] {
-            auto t = std::make_unique<SteppedRenderTimer>();
-            timer = t.get();
-            return t;
-        });
+        makeController(server.url());
         server.respond = [this](const LoopbackHttpServer::Request& r) {
             if (r.path == "/")
                 return LoopbackHttpServer::Response{homeStatus, "TackPiano", {}};
@@ -94,6 +82,37 @@ protected:
                 }
             });
     }
+    /// A controller over the real adapters, but for the clock, the preview's sound output and the render
+    /// timer, saving into a temporary folder and sharing through `serverUrl`.
+    void makeController(const QUrl& serverUrl) {
+        helper.reset();
+        Settings settings;
+        settings.documentsDir = docs.filePath("TackPiano");
+        settings.serverUrl = serverUrl;
+        platform = std::make_unique<PlatformServices>(settings, nullptr);
+        Services services = platform->services();
+        services.clock = &clock;
+        services.soundOutput = &output;
+        services.makeRenderTimer = [this] {
+            auto t = std::make_unique<SteppedRenderTimer>();
+            timer = t.get();
+            return t;
+        };
+        helper = std::make_unique<HomeViewHelper>(nullptr, services);
+        helper->sounds = {{0, &sound}};
+    }
+    /// The job of the dialog, or the one job under way.
+    const HomeViewHelper::Job* job() const {
+        if (const auto* j = helper->dialogJob())
+            return j;
+        return helper->jobs().empty() ? nullptr : helper->jobs().front();
+    }
+    bool inStage(HomeViewHelper::Stage stage) const {
+        for (const auto* j : helper->jobs())
+            if (j->stage == stage)
+                return true;
+        return false;
+    }
     void TearDown() override {
         tacktest::removeAllPopups();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -101,13 +120,13 @@ protected:
 
     /// Records three notes and stops: the save dialog opens.
     SaveRecordingPopup* recordAndStop() {
-        helper.recordButtonClickHandler();
+        helper->recordButtonClickHandler();
         for (double t : {100.0, 350.0, 900.0}) {
             clock.now = t;
-            helper.itemCallback(note, 1.0);
+            helper->itemCallback(note, 1.0);
         }
-        helper.recordButtonClickHandler();
-        return helper.saveView();
+        helper->recordButtonClickHandler();
+        return helper->saveView();
     }
     /// Runs the render that the controller started.
     void finishRender() {
@@ -115,9 +134,9 @@ protected:
         timer->runUntilStopped();
     }
     void save(const QString& type, const QString& name) {
-        helper.saveView()->setFileNameText(name);
-        (type == SaveEvent::SAVE_FILE ? helper.saveView()->saveButton()
-                                      : helper.saveView()->saveAndShareButton())
+        helper->saveView()->setFileNameText(name);
+        (type == SaveEvent::SAVE_FILE ? helper->saveView()->saveButton()
+                                      : helper->saveView()->saveAndShareButton())
             ->activate();
     }
     /// The actions of the progress popups shown so far, as each opened.
@@ -131,10 +150,14 @@ protected:
     }
     /// Waits until the conversion has ended and the write has happened.
     bool waitForSave() {
-        return QTest::qWaitFor([&] { return !helper.mp3Encoder(); }, 10000);
+        return QTest::qWaitFor([&] { return !inStage(HomeViewHelper::Stage::Converting); }, 10000);
+    }
+    /// Waits until the connection check has answered.
+    bool waitForCheck() {
+        return QTest::qWaitFor([&] { return !inStage(HomeViewHelper::Stage::Checking); }, 5000);
     }
     QString savedPath(const QString& name) const {
-        return QDir(helper.documentsPath()).filePath(name + ".mp3");
+        return QDir(helper->documentsPath()).filePath(name + ".mp3");
     }
     int uploads() const {
         int n = 0;
@@ -143,8 +166,7 @@ protected:
         return n;
     }
 
-    SetClock clock;
-    HomeViewHelper helper{nullptr, &clock};
+    testsupport::SetClock clock;
     SineSound sound;
     SoundVo note{0, nullptr, 1, 9, QStringLiteral("G#1"), QString()};
     platform::SoundOutput output{platform::SoundOutput::Backend::Manual};
@@ -158,6 +180,8 @@ protected:
     QList<QPointer<ProgressDisplayPopup>> progressPopups;
     QStringList progressActions;
     QList<bool> progressModal;
+    std::unique_ptr<PlatformServices> platform;
+    std::unique_ptr<HomeViewHelper> helper;
 };
 
 TEST_F(RecordingControllerTest, TheDialogOpensModalWithFourListenersAndClosingDetachesThemAndDropsTheWave) {
@@ -171,7 +195,7 @@ TEST_F(RecordingControllerTest, TheDialogOpensModalWithFourListenersAndClosingDe
 
     dialog->playButton()->activate();
     finishRender();
-    ASSERT_FALSE(helper.wav.isEmpty());
+    ASSERT_FALSE(helper->wav.isEmpty());
     QPointer<SaveRecordingPopup> closing(dialog);
     dialog->closeButton()->activate();
     ASSERT_FALSE(closing.isNull()) << "deleted only after its own event has returned";
@@ -180,8 +204,8 @@ TEST_F(RecordingControllerTest, TheDialogOpensModalWithFourListenersAndClosingDe
           SaveEvent::SAVE_FILE, SaveEvent::SAVE_AND_SHARE})
         EXPECT_EQ(closing->listenerCount(type), 0) << type.toStdString();
     EXPECT_FALSE(PopupLayer::instance().contains(closing));
-    EXPECT_EQ(helper.saveView(), nullptr);
-    EXPECT_TRUE(helper.wav.isEmpty());
+    EXPECT_EQ(helper->saveView(), nullptr);
+    EXPECT_TRUE(helper->wav.isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
 }
@@ -191,16 +215,19 @@ TEST_F(RecordingControllerTest, ListeningRendersBehindAModalPopupThenPlaysAndSav
     dialog->playButton()->activate();
     ASSERT_EQ(actions(), QStringList{"Rendering"});
     EXPECT_TRUE(progressModal.first());
-    EXPECT_TRUE(helper.isRenderListenerAttached());
+    ASSERT_NE(job(), nullptr);
+    EXPECT_EQ(job()->kind, HomeViewHelper::JobKind::Listen);
+    EXPECT_NE(job()->renderListener, 0);
     timer->tick();
     timer->tick();
-    EXPECT_EQ(helper.popup()->pct(), 16384 * 100 / (900 * 441 / 10 + 132300)) << "done / total x 100, cut";
+    EXPECT_EQ(helper->popup()->pct(), 16384 * 100 / (900 * 441 / 10 + 132300)) << "done / total x 100, cut";
     finishRender();
-    EXPECT_FALSE(helper.isRenderListenerAttached()) << "detached when the render completes";
-    EXPECT_EQ(helper.popup(), nullptr);
+    EXPECT_EQ(job(), nullptr) << "the job ends, and its listener goes, when the render completes";
+    EXPECT_EQ(helper->renderer()->getWaveFile(), nullptr) << "the renderer handed its bytes over";
+    EXPECT_EQ(helper->popup(), nullptr);
     EXPECT_TRUE(dialog->isPlaying()) << "the dialog plays what was rendered";
-    EXPECT_EQ(dialog->byteArray(), helper.wav);
-    const std::size_t renderedFrames = std::size_t(helper.wav.size() - 44) / 4;
+    EXPECT_EQ(dialog->byteArray(), helper->wav);
+    const std::size_t renderedFrames = std::size_t(helper->wav.size() - 44) / 4;
 
     save(SaveEvent::SAVE_FILE, "Morning");
     EXPECT_EQ(actions(), (QStringList{"Rendering", "Converting to mp3"})) << "no second render";
@@ -211,15 +238,15 @@ TEST_F(RecordingControllerTest, ListeningRendersBehindAModalPopupThenPlaysAndSav
     ASSERT_FALSE(mp3.isEmpty());
     EXPECT_EQ(platform::Mp3Decoder::decodeAll(mp3).size() / 2, renderedFrames)
         << "the file is the whole render";
-    EXPECT_EQ(helper.saveView(), nullptr) << "the dialog closes after the write";
-    EXPECT_TRUE(helper.wav.isEmpty());
+    EXPECT_EQ(helper->saveView(), nullptr) << "the dialog closes after the write";
+    EXPECT_TRUE(helper->wav.isEmpty());
     EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_EQ(uploads(), 0);
-    EXPECT_EQ(helper.file(), savedPath("Morning"));
+    EXPECT_EQ(helper->file(), savedPath("Morning"));
 }
 
 TEST_F(RecordingControllerTest, SavingWithoutListeningRendersThenConvertsAndReplacesAnEarlierFileOfTheName) {
-    QDir().mkpath(helper.documentsPath());
+    QDir().mkpath(helper->documentsPath());
     QFile old(savedPath("Morning"));
     old.open(QIODevice::WriteOnly);
     old.write("an older recording");
@@ -233,19 +260,21 @@ TEST_F(RecordingControllerTest, SavingWithoutListeningRendersThenConvertsAndRepl
     ASSERT_TRUE(waitForSave());
     EXPECT_NE(readAll(savedPath("Morning")), "an older recording");
     EXPECT_TRUE(readAll(savedPath("Morning")).size() > 1000);
-    EXPECT_EQ(helper.saveView(), nullptr);
+    EXPECT_EQ(helper->saveView(), nullptr);
 }
 
 TEST_F(RecordingControllerTest, SaveAndShareUploadsTheWrittenFileAndOpensTheSharePageOfTheStoredName) {
     storedName = "Morning & night #2";
     recordAndStop();
     save(SaveEvent::SAVE_AND_SHARE, "Morning");
-    ASSERT_NE(helper.monitor(), nullptr) << "the connection is checked first";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.monitor() == nullptr; }, 5000));
-    EXPECT_TRUE(helper.doSharing);
+    ASSERT_TRUE(inStage(HomeViewHelper::Stage::Checking)) << "the connection is checked first";
+    ASSERT_TRUE(waitForCheck());
+    ASSERT_NE(job(), nullptr);
+    EXPECT_EQ(job()->stage, HomeViewHelper::Stage::Rendering);
+    EXPECT_TRUE(job()->share);
     finishRender();
     ASSERT_TRUE(waitForSave());
-    EXPECT_EQ(helper.saveView(), nullptr);
+    EXPECT_EQ(helper->saveView(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 5000));
     EXPECT_EQ(browser.urls.first().toString(QUrl::FullyEncoded),
               server.url("/dorovizeZirud/tpShare.cfm").toString() + "?audio=Morning%20%26%20night%20%232");
@@ -254,8 +283,8 @@ TEST_F(RecordingControllerTest, SaveAndShareUploadsTheWrittenFileAndOpensTheShar
     const auto& upload = server.requests.last();
     EXPECT_TRUE(upload.body.contains("name=\"title\"\r\n\r\nMorning\r\n"));
     EXPECT_TRUE(upload.body.contains(readAll(savedPath("Morning"))));
-    EXPECT_EQ(actions(), (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}))
-        << "the upload's popup opens without an action";
+    EXPECT_EQ(actions(), (QStringList{"Rendering", "Converting to mp3", ""}))
+        << "no popup while the connection is checked; the upload's opens without an action";
     EXPECT_EQ(progressShown(), 0);
     EXPECT_TRUE(alertMessages().isEmpty());
 }
@@ -263,16 +292,16 @@ TEST_F(RecordingControllerTest, SaveAndShareUploadsTheWrittenFileAndOpensTheShar
 TEST_F(RecordingControllerTest, WithoutAConnectionShareAlertsKeepsTheDialogAndAPlainSaveThenUploadsNothing) {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
-    helper.setServerUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort())));
+    makeController(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort())));
     probe.close();
     SaveRecordingPopup* dialog = recordAndStop();
     save(SaveEvent::SAVE_AND_SHARE, "Morning");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
     EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
-    EXPECT_EQ(helper.saveView(), dialog);
+    EXPECT_EQ(helper->saveView(), dialog);
     EXPECT_FALSE(QFile::exists(savedPath("Morning")));
-    EXPECT_FALSE(helper.doSharing);
-    EXPECT_EQ(helper.renderer(), nullptr) << "nothing was rendered for it";
+    EXPECT_TRUE(helper->jobs().empty());
+    EXPECT_EQ(helper->renderer(), nullptr) << "nothing was rendered for it";
 
     save(SaveEvent::SAVE_FILE, "Morning");
     finishRender();
@@ -309,36 +338,36 @@ TEST_F(RecordingControllerTest, ANameThatCannotBeAFileNameGetsAnAlertSayingWhyAn
             PopupLayer::instance().addPopup(dialog, nullptr, true);
         }
     }
-    EXPECT_EQ(helper.saveView(), dialog) << "the dialog stays open";
-    EXPECT_EQ(helper.renderer(), nullptr);
-    EXPECT_EQ(helper.monitor(), nullptr);
+    EXPECT_EQ(helper->saveView(), dialog) << "the dialog stays open";
+    EXPECT_EQ(helper->renderer(), nullptr);
+    EXPECT_TRUE(helper->jobs().empty());
     EXPECT_TRUE(progressPopups.isEmpty());
-    EXPECT_FALSE(QDir(docs.path()).exists("TackPiano") && !QDir(helper.documentsPath()).isEmpty());
+    EXPECT_FALSE(QDir(docs.path()).exists("TackPiano") && !QDir(helper->documentsPath()).isEmpty());
     EXPECT_FALSE(QFile::exists(docs.filePath("evil.mp3")));
 }
 
 TEST_F(RecordingControllerTest,
        AFailedWriteAlertsKeepsTheEarlierFileTheDialogAndTheRecordingAndSharesNothing) {
-    QDir().mkpath(helper.documentsPath());
+    QDir().mkpath(helper->documentsPath());
     QFile old(savedPath("Morning"));
     old.open(QIODevice::WriteOnly);
     old.write("the earlier recording");
     old.close();
     SaveRecordingPopup* dialog = recordAndStop();
     {
-        testsupport::ReadOnlyFolder readOnly(helper.documentsPath());
+        testsupport::ReadOnlyFolder readOnly(helper->documentsPath());
         if (!readOnly.ok())
             GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
         save(SaveEvent::SAVE_AND_SHARE, "Morning");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return helper.monitor() == nullptr; }, 5000));
+        ASSERT_TRUE(waitForCheck());
         finishRender();
         ASSERT_TRUE(waitForSave());
     }
     ASSERT_EQ(alertMessages().size(), 1);
     EXPECT_TRUE(alertMessages().first().startsWith("Error: ")) << alertMessages().first().toStdString();
     EXPECT_EQ(readAll(savedPath("Morning")), "the earlier recording");
-    EXPECT_EQ(helper.saveView(), dialog) << "the dialog stays so the user can try again";
-    EXPECT_FALSE(helper.wav.isEmpty()) << "the rendered recording is kept";
+    EXPECT_EQ(helper->saveView(), dialog) << "the dialog stays so the user can try again";
+    EXPECT_FALSE(helper->wav.isEmpty()) << "the rendered recording is kept";
     QTest::qWait(50);
     EXPECT_EQ(uploads(), 0) << "the earlier file is never shared in its place";
 
@@ -355,82 +384,83 @@ TEST_F(RecordingControllerTest,
 TEST_F(RecordingControllerTest, ClosingTheDialogDuringTheConversionStillWritesAndSharesTheFile) {
     recordAndStop();
     save(SaveEvent::SAVE_AND_SHARE, "Evening");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.monitor() == nullptr; }, 5000));
+    ASSERT_TRUE(waitForCheck());
     finishRender();
-    ASSERT_NE(helper.mp3Encoder(), nullptr);
-    helper.saveView()->escape();
-    EXPECT_EQ(helper.saveView(), nullptr);
+    ASSERT_TRUE(inStage(HomeViewHelper::Stage::Converting));
+    helper->saveView()->escape();
+    EXPECT_EQ(helper->saveView(), nullptr);
 
     // A new recording meanwhile is left alone by the save that finishes behind it.
     SaveRecordingPopup* next = recordAndStop();
     next->playButton()->activate();
     finishRender();
-    const QByteArray nextWave = helper.wav;
+    const QByteArray nextWave = helper->wav;
     ASSERT_TRUE(waitForSave());
     EXPECT_GT(readAll(savedPath("Evening")).size(), 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 5000))
         << "the share asked for still happens";
     EXPECT_TRUE(server.requests.last().body.contains("name=\"title\"\r\n\r\nEvening\r\n"));
-    EXPECT_EQ(helper.saveView(), next);
-    EXPECT_EQ(helper.wav, nextWave);
+    EXPECT_EQ(helper->saveView(), next);
+    EXPECT_EQ(helper->wav, nextWave);
 }
 
 TEST_F(RecordingControllerTest, AConversionErrorAlertsAndLeavesTheDialogOpenWithNothingWritten) {
     SaveRecordingPopup* dialog = recordAndStop();
-    helper.wav = "not a wave file";
+    helper->wav = "not a wave file";
     save(SaveEvent::SAVE_FILE, "Broken");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
     EXPECT_EQ(alertMessages(), QStringList{"Error: The sound is not a RIFF/WAVE file."});
-    EXPECT_EQ(helper.popup(), nullptr) << "the conversion popup goes";
-    EXPECT_EQ(helper.saveView(), dialog);
+    EXPECT_EQ(helper->popup(), nullptr) << "the conversion popup goes";
+    EXPECT_EQ(helper->saveView(), dialog);
     EXPECT_FALSE(QFile::exists(savedPath("Broken")));
 }
 
 TEST_F(RecordingControllerTest, SharingFromTheLibraryChecksThenUploadsTheSavedFile) {
-    QDir().mkpath(helper.documentsPath());
+    QDir().mkpath(helper->documentsPath());
     QFile saved(savedPath("Old tune"));
     saved.open(QIODevice::WriteOnly);
     saved.write("mp3 bytes of an old tune");
     saved.close();
 
-    helper.shareFile("Old tune", "mp3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 5000));
+    helper->shareFile("Old tune", "mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty() && helper->jobs().empty(); }, 5000));
     EXPECT_EQ(browser.urls.first().query(QUrl::FullyDecoded), "audio=Morning_1");
-    EXPECT_EQ(helper.file(), savedPath("Old tune"));
+    EXPECT_EQ(helper->file(), savedPath("Old tune"));
     EXPECT_TRUE(server.requests.last().body.contains("mp3 bytes of an old tune"));
     EXPECT_TRUE(server.requests.last().body.contains("filename=\"Old tune.mp3\""));
 
-    helper.shareFile("Gone", "mp3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    helper->shareFile("Gone", "mp3");
     EXPECT_EQ(alertMessages(), QStringList{"Error: Gone.mp3 was not found."});
+    EXPECT_TRUE(helper->jobs().empty()) << "no check for a file that is not there";
     EXPECT_EQ(uploads(), 1);
-
-    // A file named just ".mp3" is listed with an empty name: refused with words for the library, unchecked.
-    TearDown();
-    QFile unnamed(helper.documentsPath() + "/.mp3");
-    ASSERT_TRUE(unnamed.open(QIODevice::WriteOnly));
-    unnamed.close();
-    for (const QString name : {"", "   "}) {
-        TearDown();
-        helper.shareFile(name, "mp3");
-        EXPECT_EQ(
-            alertMessages(),
-            QStringList{"This recording has no name, so it cannot be shared. Give its file a name first."})
-            << "'" << name.toStdString() << "'";
-        EXPECT_EQ(helper.popup(), nullptr) << "no connection check";
-        EXPECT_EQ(uploads(), 1);
-    }
 
     TearDown();
     homeStatus = 404;
-    helper.shareFile("Old tune", "mp3");
+    helper->shareFile("Old tune", "mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
     EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
     EXPECT_EQ(uploads(), 1);
 }
 
-TEST_F(RecordingControllerTest, AShareStartedWhileAnEarlierUploadIsSendingLeavesThatOneToFinish) {
-    QDir().mkpath(helper.documentsPath());
+TEST_F(RecordingControllerTest, TheLibrarySharesEveryFileItListsWhateverItsName) {
+    // Names the save dialog would refuse, but files that exist: the library has no name to type.
+    QDir().mkpath(helper->documentsPath());
+    for (const QString name : {"Take: one", "", "a?b*"}) {
+        QFile file(savedPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write("bytes of " + name.toUtf8());
+        file.close();
+        helper->shareFile(name, "mp3");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return helper->jobs().empty(); }, 5000)) << name.toStdString();
+        EXPECT_TRUE(alertMessages().isEmpty()) << alertMessages().join(" / ").toStdString();
+        EXPECT_TRUE(server.requests.last().body.contains("bytes of " + name.toUtf8())) << name.toStdString();
+    }
+    EXPECT_EQ(uploads(), 3);
+    EXPECT_EQ(browser.urls.size(), 3);
+}
+
+TEST_F(RecordingControllerTest, AShareWhileAnUploadIsUnderWayIsRefusedAndTheFirstOneFinishes) {
+    QDir().mkpath(helper->documentsPath());
     for (const QString name : {"First", "Second"}) {
         QFile saved(savedPath(name));
         ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
@@ -439,45 +469,102 @@ TEST_F(RecordingControllerTest, AShareStartedWhileAnEarlierUploadIsSendingLeaves
     server.respond = [](const LoopbackHttpServer::Request& r) {
         if (r.path == "/")
             return LoopbackHttpServer::Response{200, "TackPiano", {}};
-        const bool first = r.body.contains("filename=\"First.mp3\"");
-        return LoopbackHttpServer::Response{200, first ? "OK stored-first" : "OK stored-second", {}, first};
+        return LoopbackHttpServer::Response{200, "OK stored-first", {}, true};
     };
-    helper.shareFile("First", "mp3");
+    helper->shareFile("First", "mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return uploads() == 1; }, 5000));
-    helper.shareFile("Second", "mp3"); // the first server answer is still to come
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1; }, 5000));
-    EXPECT_EQ(browser.urls[0].query(QUrl::FullyDecoded), "audio=stored-second");
+    helper->shareFile("Second", "mp3"); // the first server answer is still to come
+    EXPECT_EQ(alertMessages(), QStringList{HomeViewHelper::STILL_SHARING});
+    // Nor can a save-and-share start an upload beside it.
+    recordAndStop();
+    save(SaveEvent::SAVE_AND_SHARE, "Third");
+    EXPECT_EQ(alertMessages(), (QStringList{HomeViewHelper::STILL_SHARING, HomeViewHelper::STILL_SHARING}));
+    EXPECT_EQ(helper->jobs().size(), 1u);
     server.releaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 2; }, 5000))
-        << "the earlier upload was dropped";
-    EXPECT_EQ(browser.urls[1].query(QUrl::FullyDecoded), "audio=stored-first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.urls.size() == 1 && helper->jobs().empty(); }, 5000));
+    EXPECT_EQ(browser.urls[0].query(QUrl::FullyDecoded), "audio=stored-first");
+    QTest::qWait(50);
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_EQ(alertMessages().size(), 2) << "no alert of the first upload";
+}
+
+TEST_F(RecordingControllerTest, AServerThatNeverAnswersTheUploadEndsItAsAConnectionProblem) {
+    Settings settings;
+    settings.networkStallMs = 300;
+    settings.serverUrl = server.url();
+    PlatformServices quick(settings, nullptr);
+    server.respond = [](const LoopbackHttpServer::Request& r) {
+        if (r.path == "/")
+            return LoopbackHttpServer::Response{200, "TackPiano", {}};
+        return LoopbackHttpServer::Response{200, "OK too late", {}, true};
+    };
+    Services services = helper->services();
+    services.makeUpload = quick.services().makeUpload;
+    helper = std::make_unique<HomeViewHelper>(nullptr, services);
+    QDir().mkpath(helper->documentsPath());
+    QFile saved(savedPath("Stuck"));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("stuck");
+    saved.close();
+    helper->shareFile("Stuck", "mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper->jobs().empty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{FileUpload::CONNECTIVITY_MESSAGE});
+    EXPECT_EQ(PopupLayer::instance().count(), 1) << "only the alert: the upload's popup has gone";
+    server.releaseHeld();
+    QTest::qWait(50);
+    EXPECT_TRUE(browser.urls.isEmpty());
+    // And the next share may start.
+    helper->shareFile("Stuck", "mp3");
+    EXPECT_EQ(helper->jobs().size(), 1u);
+}
+
+TEST_F(RecordingControllerTest, TheUploadPopupsCancelEndsTheShareQuietly) {
+    server.respond = [](const LoopbackHttpServer::Request& r) {
+        if (r.path == "/")
+            return LoopbackHttpServer::Response{200, "TackPiano", {}};
+        return LoopbackHttpServer::Response{200, "OK too late", {}, true};
+    };
+    QDir().mkpath(helper->documentsPath());
+    QFile saved(savedPath("Long"));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("long");
+    saved.close();
+    helper->shareFile("Long", "mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads() == 1; }, 5000));
+    ProgressDisplayPopup* uploading = progressPopups.last();
+    ASSERT_NE(uploading, nullptr);
+    ASSERT_TRUE(uploading->isCancellable());
+    EXPECT_TRUE(PopupLayer::instance().escape()) << "Escape is the cancel button";
+    EXPECT_EQ(uploading->action(), FileUpload::UPLOAD_CANCELLED);
+    EXPECT_FALSE(PopupLayer::instance().contains(uploading));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper->jobs().empty(); }, 1000));
+    server.releaseHeld();
+    QTest::qWait(50);
     EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_TRUE(browser.urls.isEmpty());
 }
 
 TEST_F(RecordingControllerTest, ARecordingTooLongToRenderAlertsAndKeepsTheDialog) {
-    helper.recordButtonClickHandler();
-    helper.itemCallback(note, 1.0);
+    helper->recordButtonClickHandler();
+    helper->itemCallback(note, 1.0);
     clock.now = 8.0 * 3600 * 1000; // eight hours later: more than a wave file can hold
-    helper.itemCallback(note, 1.0);
-    helper.recordButtonClickHandler();
-    helper.saveView()->playButton()->activate();
+    helper->itemCallback(note, 1.0);
+    helper->recordButtonClickHandler();
+    helper->saveView()->playButton()->activate();
     ASSERT_EQ(alertMessages().size(), 1);
     EXPECT_TRUE(alertMessages().first().startsWith("Error: Cannot render a recording this long"));
-    EXPECT_EQ(helper.popup(), nullptr);
-    EXPECT_FALSE(helper.isRenderListenerAttached());
-    EXPECT_EQ(helper.saveView()->playButton()->currentState(), "unselected");
+    EXPECT_EQ(helper->popup(), nullptr);
+    EXPECT_TRUE(helper->jobs().empty());
+    EXPECT_EQ(helper->saveView()->playButton()->currentState(), "unselected");
 }
 
 TEST_F(RecordingControllerTest, ANewRecordingResetsSharingAndRendersAfresh) {
     recordAndStop()->playButton()->activate();
     finishRender();
-    helper.doSharing = true;
-    helper.saveView()->closeButton()->activate();
+    helper->saveView()->closeButton()->activate();
     recordAndStop();
-    EXPECT_FALSE(helper.doSharing);
-    EXPECT_TRUE(helper.renderForPreview);
-    EXPECT_TRUE(helper.wav.isEmpty());
-    EXPECT_FALSE(helper.saveView()->hasSound());
+    EXPECT_TRUE(helper->wav.isEmpty());
+    EXPECT_FALSE(helper->saveView()->hasSound());
 }
 
 } // namespace

@@ -51,14 +51,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return home->gridTileList().size() == (tablet ? 30 : 9); }, 5000));
     }
     /// Starts the app with nothing in the way of a session: no splash time, the null output, the
-    /// documents folder `documentsFolder` below the temporary one and the sharing server of this test.
-    /// Returns once the splash has faded out (until then it takes all input).
-    void startSession(bool tablet, const QString& documentsFolder, QSize windowSize) {
+    /// documents folder `documentsFolder` below the temporary one and the sharing server of this test (or
+    /// `serverUrl`). Returns once the splash has faded out (until then it takes all input).
+    void startSession(bool tablet, const QString& documentsFolder, QSize windowSize,
+                      const QUrl& serverUrl = {}) {
         app::Settings& settings = app::Settings::current();
         settings.audio = app::Settings::Audio::Null;
         settings.splashMinimumMs = 0;
         settings.documentsDir = docs.filePath(documentsFolder);
-        settings.serverUrl = server.url();
+        settings.serverUrl = serverUrl.isEmpty() ? server.url() : serverUrl;
         startApp(tablet, windowSize);
         if (HasFatalFailure())
             return;

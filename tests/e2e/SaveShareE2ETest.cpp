@@ -152,8 +152,8 @@ TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheSto
     ASSERT_TRUE(waitForDialogToClose());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000))
         << alertMessages().join("; ").toStdString();
-    EXPECT_EQ(progressActions,
-              (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}));
+    EXPECT_EQ(progressActions, (QStringList{"Rendering", "Converting to mp3", ""}))
+        << "no popup while the connection is checked";
     EXPECT_TRUE(QFile::exists(saved("Evening tune")));
 
     const QUrl share = browser.urls.first();
@@ -173,7 +173,9 @@ TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheSto
 }
 
 TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSavedOrUploaded) {
-    Settings::current().serverUrl = closedPort();
+    // The server is a start-up setting: a session of its own.
+    TearDown();
+    startSession(true, QStringLiteral("Documents/TackPiano"), QSize(1280, 800), closedPort());
     recordThreeNotes("Offline");
     click("saveAndShareButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 10000));

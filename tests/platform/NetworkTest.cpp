@@ -192,7 +192,7 @@ TEST(MultipartUpload, AnEmptyAnswerIsNotDeliveredAndCancelSilencesEverything) {
 
 TEST(Browser, HandsTheAddressToTheSystem) {
     testsupport::UrlCatcher catcher;
-    EXPECT_TRUE(platform::Browser::openInNewWindow(QUrl("http://127.0.0.1:1/page?audio=a%20b")));
+    EXPECT_TRUE(platform::Browser().openInNewWindow(QUrl("http://127.0.0.1:1/page?audio=a%20b")));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls.first().toString(QUrl::FullyEncoded), "http://127.0.0.1:1/page?audio=a%20b");
 }

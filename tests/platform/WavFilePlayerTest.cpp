@@ -1,6 +1,7 @@
 // The WAV file player over a manually advanced sound output: half amplitude on each side, one
 // sound-complete per channel at its last frame, stop takes a channel out at once.
 #include "platform/wav/WavFilePlayer.h"
+#include "platform/audio/SoundOutput.h"
 #include "platform/wav/WavData.h"
 
 #include "tools/testkit/TestWave.h"

@@ -11,7 +11,7 @@ class AlertPopup : public Popup {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("raised by Alert.show")
-    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(app::ImageButton* okButton READ okButton CONSTANT)
     Q_PROPERTY(QUrl topBackground READ topBackground CONSTANT)
 

@@ -29,7 +29,7 @@ QString extensionOf(const QString& fileName) {
 }
 } // namespace
 
-LibCallout::LibCallout(platform::SoundOutput& output, QString documentsPath, QObject* parent)
+LibCallout::LibCallout(platform::ISoundOutput& output, QString documentsPath, QObject* parent)
     : Popup(QStringLiteral("LibCalloutView.qml"), parent), _output(output),
       _documentsPath(std::move(documentsPath)) {
     _closeButton.setUpImage(Icons::closeIconOff());

@@ -11,7 +11,7 @@
 #include <QString>
 
 namespace platform {
-class SoundOutput;
+class ISoundOutput;
 }
 
 namespace app {
@@ -72,7 +72,7 @@ public:
                            const QSizeF& arrow);
 
     /// Lists the recordings of the folder at `documentsPath` at once; plays them through `output` (borrowed).
-    LibCallout(platform::SoundOutput& output, QString documentsPath, QObject* parent = nullptr);
+    LibCallout(platform::ISoundOutput& output, QString documentsPath, QObject* parent = nullptr);
     ~LibCallout() override;
 
     QString calloutTitle() const { return QStringLiteral("Recordings"); }
@@ -132,7 +132,7 @@ private:
     void clearRows();
     void stopAll();
 
-    platform::SoundOutput& _output;
+    platform::ISoundOutput& _output;
     QString _documentsPath;
     ImageButton _closeButton{QStringLiteral("Close the recordings")};
     ImageButton _shareButton{QStringLiteral("Share the selected recording")};

@@ -4,7 +4,7 @@
 #include "app/util/Alert.h"
 #include "app/vo/FileWithDescription.h"
 
-#include "platform/audio/SoundOutput.h"
+#include "platform/audio/ISoundOutput.h"
 #include "platform/mp3/Mp3Decoder.h"
 
 #include <QFile>
@@ -47,7 +47,7 @@ platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& can
 }
 } // namespace
 
-LibCalloutItemRenderer::LibCalloutItemRenderer(platform::SoundOutput& output, QObject* alertOwner,
+LibCalloutItemRenderer::LibCalloutItemRenderer(platform::ISoundOutput& output, QObject* alertOwner,
                                                QObject* parent)
     : QObject(parent), _output(output), _alertOwner(alertOwner) {
     updateToggleImages();
@@ -135,7 +135,7 @@ void LibCalloutItemRenderer::onLoaded(platform::DecodedSound result) {
     }
     _channel = channel;
     _completeListener =
-        connect(&_output, &platform::SoundOutput::finished, this, &LibCalloutItemRenderer::onSoundComplete);
+        connect(&_output, &platform::ISoundOutput::finished, this, &LibCalloutItemRenderer::onSoundComplete);
 }
 
 void LibCalloutItemRenderer::cancelLoading() {

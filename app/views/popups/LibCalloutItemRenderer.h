@@ -15,7 +15,7 @@
 #include <cstdint>
 
 namespace platform {
-class SoundOutput;
+class ISoundOutput;
 }
 
 namespace app {
@@ -31,10 +31,10 @@ class LibCalloutItemRenderer : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the library")
     Q_PROPERTY(app::ToggleImageButton* togglePlayButton READ togglePlayButton CONSTANT)
-    Q_PROPERTY(app::FileWithDescription* myFile READ myFile WRITE setMyFile NOTIFY myFileChanged)
-    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(app::FileWithDescription* myFile READ myFile NOTIFY myFileChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QString currentState READ currentState WRITE setCurrentState NOTIFY currentStateChanged)
+    Q_PROPERTY(QString currentState READ currentState NOTIFY currentStateChanged)
     Q_PROPERTY(bool selected READ isSelected NOTIFY currentStateChanged)
 
 public:
@@ -43,7 +43,7 @@ public:
     static inline const QString LOAD_ERROR_PREFIX = QStringLiteral("Error loading the file. Message: ");
 
     /// Plays through `output` (borrowed); failures are shown in alerts over `alertOwner` (the library).
-    LibCalloutItemRenderer(platform::SoundOutput& output, QObject* alertOwner, QObject* parent = nullptr);
+    LibCalloutItemRenderer(platform::ISoundOutput& output, QObject* alertOwner, QObject* parent = nullptr);
     /// A row that goes while it plays stops its sound.
     ~LibCalloutItemRenderer() override;
 
@@ -83,7 +83,7 @@ private:
     void loadFailed(const QString& why);
     void updateToggleImages();
 
-    platform::SoundOutput& _output;
+    platform::ISoundOutput& _output;
     QPointer<QObject> _alertOwner;
     ToggleImageButton _togglePlayButton{QStringLiteral("Play")};
     QPointer<FileWithDescription> _myFile;

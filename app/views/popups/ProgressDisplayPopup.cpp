@@ -1,12 +1,33 @@
 #include "app/views/popups/ProgressDisplayPopup.h"
 
+#include "app/assets/images/icons/Icons.h"
+#include "app/events/Event.h"
+
 #include <cmath>
 #include <limits>
 
 namespace app {
 
 ProgressDisplayPopup::ProgressDisplayPopup(QObject* parent)
-    : Popup(QStringLiteral("ProgressDisplayPopupView.qml"), parent) {}
+    : Popup(QStringLiteral("ProgressDisplayPopupView.qml"), parent) {
+    _cancelButton.setUpImage(Icons::closeIconOff());
+    _cancelButton.setSelectedImage(Icons::closeIconOn());
+    connect(&_cancelButton, &ImageButton::clicked, this, &ProgressDisplayPopup::escape);
+}
+
+void ProgressDisplayPopup::setCancellable(bool cancellable) {
+    if (cancellable == _cancellable)
+        return;
+    _cancellable = cancellable;
+    emit cancellableChanged();
+}
+
+void ProgressDisplayPopup::escape() {
+    if (!_cancellable)
+        return;
+    Event event(CANCEL);
+    dispatchEvent(event);
+}
 
 void ProgressDisplayPopup::setAction(const QString& action) {
     if (action == _action)

@@ -1,13 +1,27 @@
 import QtQuick
 import TackPiano
 
-// Draws a ProgressDisplayPopup: the action's name and a bar filled to `pct`, with the number beside it.
+// Draws a ProgressDisplayPopup: the action's name and a bar filled to `pct`, with the number beside it, and a
+// cancel button when the popup's owner can stop its work.
 PopupFrame {
     id: view
     headerImage: Icons.topBackgroundNoTitle
     title: "Please wait"
     Accessible.role: Accessible.ProgressBar
     Accessible.name: popup ? popup.action + ", " + popup.pct + " percent" : ""
+
+    // Only work that can be stopped (an upload) offers a way out.
+    ImageButtonView {
+        objectName: "cancelButton"
+        parent: view
+        visible: view.popup !== null && view.popup.cancellable
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10 * view.s
+        width: 56 * view.s
+        height: 56 * view.s
+        button: view.popup ? view.popup.cancelButton : null
+    }
 
     Column {
         id: mainGroup

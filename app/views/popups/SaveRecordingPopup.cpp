@@ -10,7 +10,7 @@
 
 namespace app {
 
-SaveRecordingPopup::SaveRecordingPopup(platform::SoundOutput& output, Device device, QObject* parent)
+SaveRecordingPopup::SaveRecordingPopup(platform::ISoundOutput& output, Device device, QObject* parent)
     : Popup(QStringLiteral("SaveRecordingPopupView.qml"), parent), _device(std::move(device)),
       _player(output) {
     _closeButton.setUpImage(Icons::closeIconOff());

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 namespace platform {
-class SoundOutput;
+class ISoundOutput;
 }
 
 namespace app {
@@ -54,7 +54,7 @@ public:
 
     /// Plays previews through `output` (borrowed). Takes the "tablet" or "phone" state at once, as at the end
     /// of its creation.
-    SaveRecordingPopup(platform::SoundOutput& output, Device device, QObject* parent = nullptr);
+    SaveRecordingPopup(platform::ISoundOutput& output, Device device, QObject* parent = nullptr);
     ~SaveRecordingPopup() override;
 
     ImageButton* closeButton() { return &_closeButton; }

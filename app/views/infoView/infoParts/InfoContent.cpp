@@ -83,7 +83,7 @@ bool InfoContent::openSite(const QString& addressText) {
     // Only a web address with a host goes to the browser, whatever the setting holds.
     if (addressText.isEmpty() || !address.isValid() || address.host().isEmpty())
         return false;
-    return platform::Browser::openInNewWindow(address);
+    return platform::Browser().openInNewWindow(address);
 }
 
 bool InfoContent::openCredit(const std::vector<InfoCredit>& credits, int index) {
@@ -128,7 +128,7 @@ bool InfoContent::writeToContact() {
     if (contactAddress().isEmpty() || !address.isValid())
         return false;
     // The system hands a mailto: address to its mail composer.
-    return platform::Browser::openInNewWindow(address);
+    return platform::Browser().openInNewWindow(address);
 }
 
 std::vector<InfoGuideRow> InfoContent::guideRows(bool phoneLayout) {
