@@ -38,14 +38,18 @@ export class NoteRenderer {
   }
 
   /**
-   * Loads the compiled module (the SIMD one where it runs, unless `simd` says) and makes a renderer. The
-   * other options go to the module's factory: in a browser none are needed (the .wasm is fetched from
-   * beside the loader; `locateFile(name)` can name another address); under Node pass `wasmBinary`, the
-   * bytes of the .wasm that moduleFiles(simd) names, or a function that gives them for that file name.
+   * Loads the compiled module (the SIMD one where it runs, unless `simd` says) and makes a renderer. In a
+   * browser nothing more is needed: the loader and its .wasm are fetched from beside this file. `locate(name)`
+   * gives the address of a module file named by moduleFiles() where it lies elsewhere or under another name
+   * (a content hash). Under Node pass `wasmBinary`: the bytes of the .wasm that moduleFiles(simd) names, or a
+   * function that gives them for that file name. Other options go to the module's factory.
    */
-  static async load({ simd = NoteRenderer.simdSupported(), wasmBinary, ...options } = {}) {
+  static async load({ simd = NoteRenderer.simdSupported(), wasmBinary, locate, ...options } = {}) {
     const files = NoteRenderer.moduleFiles(simd);
-    const { default: createTackPianoEngine } = await import(`./${files.loader}`);
+    const loader = locate ? locate(files.loader) : new URL(files.loader, import.meta.url).href;
+    const { default: createTackPianoEngine } = await import(loader);
+    if (locate && !options.locateFile)
+      options.locateFile = (name) => locate(name);
     if (typeof wasmBinary === 'function')
       wasmBinary = await wasmBinary(files.wasm);
     return new NoteRenderer(await createTackPianoEngine(wasmBinary ? { ...options, wasmBinary } : options));

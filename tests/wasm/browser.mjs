@@ -1,12 +1,14 @@
 // Headless Chromium for the WebAssembly tests and the benchmark: one made-up origin whose files come from
 // folders on disk (the compiled module, the notes), served with the types and the policy the web
-// instrument's server sends (no inline script, no eval: 'wasm-unsafe-eval' only).
+// instrument's server sends at /play/ (server/README.md): no inline script, no eval, 'wasm-unsafe-eval' only.
 import { accessSync, constants, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './support.mjs';
 
 export const ORIGIN = 'http://tackpiano.test';
-export const POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+export const POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; " +
+  "font-src 'self'; media-src 'self' blob:; connect-src 'self'; worker-src 'self'; manifest-src 'self'; base-uri 'none'; " +
+  "form-action 'none'; frame-ancestors 'none'";
 
 const TYPES = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm', '.mp3': 'audio/mpeg',
   '.html': 'text/html; charset=utf-8' };

@@ -3,7 +3,7 @@
 // decode, with a table of lengths, onsets and correlations; and the renderer giving the native bytes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { PAGE_HELPERS, base64ToFloats, floatsToBase64, openPage } from './browser.mjs';
 import { distDir, readFloatWave, readPerformance, required, run, tempDir, writePerformance } from './support.mjs';
@@ -21,12 +21,12 @@ before(async () => {
   const notes = required('TACKPIANO_NOTES_DIR');
   mp3Names = readdirSync(notes).filter((name) => name.endsWith('.mp3')).sort();
   assert.equal(mp3Names.length, 37);
-  await run('mkdir', [path.join(work, 'byName'), path.join(work, 'byIndex')]);
+  await run('mkdir', [path.join(work, 'byName'), path.join(work, 'byIndex'), path.join(work, 'hashed')]);
   await run(required('TACKPIANO_DECODE'), [path.join(work, 'byName'), ...mp3Names.map((n) => path.join(notes, n))]);
   await run(required('TACKPIANO_DECODE'), [path.join(work, 'byIndex')]);
   for (const name of mp3Names)
     reference[name] = readFloatWave(path.join(work, 'byName', name.replace(/\.mp3$/, '.wav')));
-  browser = await openPage({ '/dist/': distDir(), '/notes/': notes });
+  browser = await openPage({ '/dist/': distDir(), '/notes/': notes, '/hashed/': path.join(work, 'hashed') });
   await browser.page.evaluate(PAGE_HELPERS);
 });
 
@@ -159,7 +159,7 @@ test('bytes that are no MP3 are refused with the browser\'s error', async () => 
   assert.match(message ?? 'it decoded', /EncodingError/);
 });
 
-test('the renderer loads under the page policy and renders the native bytes in Chromium', async () => {
+test('the renderer loads under the page policy, from hashed file names too, and renders the native bytes', async () => {
   const performance = [
     { offsetMs: 0, sampleIndex: 12, volume: 1 }, { offsetMs: 240, sampleIndex: 30, volume: 0.5 },
     { offsetMs: 240, sampleIndex: 2, volume: 0.2 }, { offsetMs: 1990, sampleIndex: 36, volume: 1 },
@@ -169,9 +169,21 @@ test('the renderer loads under the page policy and renders the native bytes in C
   const notes = {};
   for (let index = 0; index <= 36; index++)
     notes[index] = readFloatWave(path.join(work, 'byIndex', `${index}.wav`)).map(floatsToBase64);
-  const wave = await browser.page.evaluate(async ({ notes, performance }) => {
+  // The policy is in force: a script of the page may not evaluate text (the embind of a default emscripten
+  // build would, making its functions with new Function).
+  writeFileSync(path.join(work, 'hashed', 'probe.mjs'),
+    "export function evaluate() { try { return new Function('return 2')(); } catch (e) { return e.name; } }\n");
+  assert.equal(await browser.page.evaluate(async () => (await import('/hashed/probe.mjs')).evaluate()), 'EvalError');
+  // The module files under other names, as a build that puts a content hash in them would serve them.
+  const hashed = {};
+  for (const name of readdirSync(distDir()).filter((n) => n.startsWith('tackpiano-engine'))) {
+    hashed[name] = name.replace(/\.(mjs|wasm)$/, '.0123abcd9.$1');
+    copyFileSync(path.join(distDir(), name), path.join(work, 'hashed', hashed[name]));
+  }
+  const wave = await browser.page.evaluate(async ({ notes, performance, hashed }) => {
     const { NoteRenderer } = await import('/dist/NoteRenderer.mjs');
-    const renderer = await NoteRenderer.load();
+    const requested = [];
+    const renderer = await NoteRenderer.load({ locate: (name) => { requested.push(name); return `/hashed/${hashed[name]}`; } });
     for (const [index, channels] of Object.entries(notes))
       renderer.addSound(Number(index), channels.map(window.base64ToFloats));
     const progress = [];
@@ -179,8 +191,10 @@ test('the renderer loads under the page policy and renders the native bytes in C
     renderer.dispose();
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return { bytes: btoa(text), progress };
-  }, { notes, performance });
+    return { bytes: btoa(text), progress, requested, simd: NoteRenderer.simdSupported() };
+  }, { notes, performance, hashed });
+  assert.ok(wave.simd, 'Chromium runs WebAssembly SIMD');
+  assert.deepEqual(wave.requested, ['tackpiano-engine-simd.mjs', 'tackpiano-engine-simd.wasm']);
   const native = readFileSync(path.join(work, 'p.wav'));
   assert.ok(Buffer.from(wave.bytes, 'base64').equals(native));
   const last = wave.progress.at(-1);
