@@ -95,7 +95,7 @@ public:
         std::size_t targetBytes = 8 * 1024;        ///< longest request line (longer: 414)
         std::chrono::milliseconds bodyTime{600000}; ///< longest time from the end of the headers to the end
         std::size_t bodyBytes = 64 * 1024;          ///< largest body a route without a sink may be sent
-        std::size_t maxConnections = 10000;         ///< open connections in all (more: 503)
+        std::size_t maxConnections = 20000;         ///< open connections in all (more: 503)
         std::size_t maxConnectionsPerAddress = 64;  ///< open connections of one client address (more: 429)
         double requestsPerSecond = 50;              ///< sustained requests of one client address; 0: no limit
         double requestBurst = 200;                  ///< requests one address may make at once

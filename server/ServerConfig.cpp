@@ -28,7 +28,7 @@ std::string ServerConfig::usage() {
            "  --log FILE             request log file, reopened on SIGHUP (default: standard output)\n"
            "  --trusted-proxy ADDR   a proxy (address or network, e.g. 10.0.0.0/8) whose X-Forwarded-For\n"
            "                         is believed; may be given several times\n"
-           "  --max-connections N    open connections in all (default 10000)\n"
+           "  --max-connections N    open connections in all (default 20000)\n"
            "  --max-connections-per-address N\n"
            "                         open connections of one client address (default 64)\n"
            "  --requests-per-second N\n"

@@ -26,7 +26,7 @@ struct ServerConfig {
     std::filesystem::path logFile; ///< where the request log goes (reopened on SIGHUP); empty: stdout
     /// Peers whose X-Forwarded-For names the client: addresses or networks such as "10.0.0.0/8".
     std::vector<std::string> trustedProxies;
-    std::size_t maxConnections = 10000;        ///< open connections in all (capped by the file limit)
+    std::size_t maxConnections = 20000;        ///< open connections in all (capped by the file limit)
     std::size_t maxConnectionsPerAddress = 64; ///< open connections of one client address
     double requestsPerSecond = 50;             ///< sustained requests of one client address; 0: no limit
     double uploadsPerMinute = 30;              ///< sustained uploads of one client address; 0: no limit

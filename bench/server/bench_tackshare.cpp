@@ -468,11 +468,10 @@ int main() {
     const int port = freePort();
     // The request rate per address is lifted for the throughput run (all from one address); the other
     // limits stay at their defaults, and the attackers keep under them by coming from many addresses.
-    const pid_t pid =
-        spawnLogged({server.string(), "--host", "127.0.0.1", "--port", std::to_string(port), "--data",
-                     (work / "data").string(), "--log", (work / "access.log").string(),
-                     "--requests-per-second", "10000000", "--max-connections", "15000"},
-                    log);
+    const pid_t pid = spawnLogged({server.string(), "--host", "127.0.0.1", "--port", std::to_string(port),
+                                   "--data", (work / "data").string(), "--log",
+                                   (work / "access.log").string(), "--requests-per-second", "10000000"},
+                                  log);
     if (pid < 0 || !waitForAnswer(port)) {
         std::fprintf(stderr, "bench_tackshare: tackshare did not start (see %s)\n", log.c_str());
         if (pid > 0)
@@ -612,11 +611,16 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const double held = metric(port, "tackshare_open_connections");
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line, rss = " ?";
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                rss = line.substr(6);
         std::printf(
             "attack: %d of %d connections open after %.1f s (%d idle, %d slowloris, %d slow uploads); "
-            "the server holds %.0f\n",
+            "the server holds %.0f, resident memory%s\n",
             attack.open(), attack.total(), msSince(t0) / 1000, IDLE_CONNECTIONS, SLOWLORIS_CONNECTIONS,
-            SLOW_UPLOADS, held);
+            SLOW_UPLOADS, held, rss.c_str());
         int attackedErrors = 0;
         const auto attacked = normalClient(port, attackedErrors);
         const double stillHeld = metric(port, "tackshare_open_connections");
