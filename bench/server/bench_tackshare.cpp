@@ -8,6 +8,8 @@
 //      second) are held open from other loopback addresses, and prints the percentiles.
 // Every request has a time limit and the counts are fixed, so it stops by itself. Exit status 1 on errors,
 // lost files or an unclean stop; the goals are printed beside the figures.
+#include "bench/server/StackBench.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -440,7 +442,7 @@ double metric(int port, const std::string& series) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -457,6 +459,9 @@ int main() {
         std::fprintf(stderr, "bench_tackshare: %s is missing; build it first\n", server.c_str());
         return 1;
     }
+    // --stack [CORES]: the deployment with 1 and with 3 instances, each on CORES cores (default 2).
+    if (argc > 1 && std::string(argv[1]) == "--stack")
+        return runStackBench(server, argc > 2 ? std::max(1, std::atoi(argv[2])) : 2);
     char tmpl[] = "/tmp/bench-tackshare-XXXXXX";
     if (!::mkdtemp(tmpl)) {
         std::perror("bench_tackshare: mkdtemp");
