@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 namespace platform {
 
@@ -39,10 +40,43 @@ QString DocumentsDirectory::checkFileName(const QString& name, const QString& ex
         if (refused.contains(c))
             return QStringLiteral("The name cannot contain any of : * ? \" < > |. Please type another name.");
     }
-    const qsizetype bytes = (name + QLatin1Char('.') + extension).toUtf8().size();
-    if (bytes > MAX_FILE_NAME_BYTES)
-        return QStringLiteral("The name is too long. Please type a shorter name.");
+    const QString fileName = name + QLatin1Char('.') + extension;
+    const qsizetype bytes = fileName.toUtf8().size();
+    if (bytes > MAX_FILE_NAME_BYTES) {
+        const qsizetype room = MAX_FILE_NAME_BYTES - (bytes - name.toUtf8().size());
+        // In plain letters a byte is a character the user can count; other letters take 2 to 4 bytes.
+        bool plain = true;
+        for (const QChar c : name)
+            plain = plain && c.unicode() < 0x80;
+        if (plain)
+            return QStringLiteral("The name is too long: it has %1 characters, and with \".%2\" a name can "
+                                  "have at most %3. Please type a shorter name.")
+                .arg(name.size())
+                .arg(extension)
+                .arg(room);
+        return QStringLiteral(
+                   "The name is too long: with \".%1\" a file name can take at most %2 bytes, and "
+                   "this one takes %3 (letters such as é or 日 take 2 to 4 bytes each). Please type a "
+                   "shorter name.")
+            .arg(extension)
+            .arg(MAX_FILE_NAME_BYTES)
+            .arg(bytes);
+    }
     return {};
+}
+
+QString DocumentsDirectory::writeFailure(const QString& reported, qint64 needed) const {
+    const QStorageInfo storage(_path);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed) {
+        auto megabytes = [](qint64 n) { return QString::number(double(n) / (1024 * 1024), 'f', 1); };
+        return QStringLiteral(
+                   "The device is full: the recording needs %1 MB and %2 MB are free. Make room and "
+                   "save again.")
+            .arg(megabytes(needed), megabytes(storage.bytesAvailable()));
+    }
+    if (reported.isEmpty() || reported == QLatin1String("Unknown error"))
+        return QStringLiteral("The file could not be written completely.");
+    return reported;
 }
 
 QString DocumentsDirectory::filePath(const QString& name, const QString& extension) const {
@@ -61,14 +95,15 @@ QString DocumentsDirectory::writeFile(const QString& name, const QString& extens
         return problem;
     QSaveFile file(filePath(name, extension));
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return writeFailure(file.errorString(), bytes.size());
     if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+        // A full device shows as a short write that Qt reports as "Unknown error".
+        const QString why = writeFailure(file.errorString(), bytes.size());
         file.cancelWriting();
         return why;
     }
     if (!file.commit())
-        return file.errorString();
+        return writeFailure(file.errorString(), bytes.size());
     return {};
 }
 

@@ -39,6 +39,9 @@ public:
     QString writeFile(const QString& name, const QString& extension, const QByteArray& bytes) const override;
 
 private:
+    /// The user's sentence for a failed write of `needed` bytes: a full device says so.
+    QString writeFailure(const QString& reported, qint64 needed) const;
+
     QString _path;
 };
 

@@ -230,6 +230,11 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
     LibCallout library(output, docs.path());
     ASSERT_EQ(library.rows().size(), 5);
     QFile::remove(docs.filePath("Gone.mp3")); // removed behind the library's back
+    // What the user reads: what happened to the file, never the decoder's own account of frames.
+    const QMap<QString, QString> says{{"Noise", LibCalloutItemRenderer::NOT_A_RECORDING},
+                                      {"Cut", LibCalloutItemRenderer::DAMAGED},
+                                      {"Empty", LibCalloutItemRenderer::NOT_A_RECORDING},
+                                      {"Gone", "No such file or directory"}};
 
     for (LibCalloutItemRenderer* row : library.rows()) {
         if (row->myFile()->name() == "Good")
@@ -241,9 +246,7 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
         ASSERT_TRUE(loaded(row));
         const QStringList shown = alertMessages();
         ASSERT_EQ(shown.size(), 1) << row->myFile()->name().toStdString();
-        EXPECT_TRUE(shown[0].startsWith("Error loading the file. Message: ")) << shown[0].toStdString();
-        EXPECT_GT(shown[0].size(), QString("Error loading the file. Message: ").size())
-            << "with the failure's text";
+        EXPECT_EQ(shown[0], "Error loading the file. Message: " + says.value(row->myFile()->name()));
         EXPECT_FALSE(row->isPlaying());
         EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected") << "ready for another try";
         EXPECT_EQ(output.playingCount(), 0u);

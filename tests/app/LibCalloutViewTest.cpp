@@ -309,6 +309,22 @@ TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
     EXPECT_EQ(shown.indexOf(library) + 1, shown.indexOf(PopupLayer::instance().topmost()))
         << "the alert is on top";
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("okButton") != nullptr; }, 2000));
+    // Over the library, not the middle of the window: centred on the library's box as far as the window
+    // lets a 666-wide alert go.
+    QQuickItem* alert = find("okButton");
+    while (alert && alert->property("popup").isNull())
+        alert = alert->parentItem();
+    ASSERT_NE(alert, nullptr);
+    QQuickItem* box = calloutView();
+    const double s = box->width() / library->calloutWidth();
+    const double boxTop =
+        library->verticalPosition() * s + (library->arrowPointsUp() ? library->arrowHeight() * s : 0);
+    const QPointF boxCentre(library->horizontalPosition() * s + box->width() / 2,
+                            boxTop + library->boxHeight() * s / 2);
+    const QPointF alertCentre = alert->mapToScene(QPointF(alert->width() / 2, alert->height() / 2));
+    EXPECT_NEAR(alertCentre.x(), std::min(boxCentre.x(), window->width() - alert->width() / 2), 2);
+    EXPECT_NEAR(alertCentre.y(), std::min(boxCentre.y(), window->height() - alert->height() / 2), 2);
+    EXPECT_GT(alertCentre.x(), window->width() / 2 + 100) << "not the window's centre";
     saveScreenshot("library-load-alert.png");
     click(find("okButton"));
     EXPECT_TRUE(alertMessages().isEmpty());

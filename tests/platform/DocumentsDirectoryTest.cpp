@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+
 using platform::DocumentsDirectory;
 
 namespace {
@@ -41,8 +46,11 @@ TEST(DocumentsDirectory, RefusesNamesThatCannotBeAFileNameAndSaysWhy) {
         {"tab\there", "control character"},
         {"what?", "cannot contain any of"},
         {"a:b", "cannot contain any of"},
-        {QString(252, 'a'), "too long"},
-        {QString(126, QChar(0x00e9)), "too long"}, // 252 UTF-8 bytes + ".mp3"
+        // The limit in terms the user can count: characters for plain letters, bytes for wider ones.
+        {QString(252, 'a'),
+         "too long: it has 252 characters, and with \".mp3\" a name can have at most 251."},
+        {QString(126, QChar(0x00e9)),
+         "at most 255 bytes, and this one takes 256"}, // 252 UTF-8 bytes + ".mp3"
     };
     for (const Case& c : cases) {
         const QString why = DocumentsDirectory::checkFileName(c.name, "mp3");
@@ -78,6 +86,23 @@ TEST(DocumentsDirectory, AFailedWriteReportsWhyAndKeepsTheEarlierFile) {
     }
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(readAll(docs.filePath("Morning", "mp3")), "the earlier recording");
+}
+
+TEST(DocumentsDirectory, AFullDeviceSaysSoAndKeepsTheEarlierFile) {
+    QTemporaryDir root;
+    // A 64 KiB file system of its own; only root may make one.
+    if (::mount("tmpfs", root.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    DocumentsDirectory docs(root.path());
+    const QString first = docs.writeFile("Morning", "mp3", "the earlier recording");
+    const QString why = docs.writeFile("Morning", "mp3", QByteArray(200 * 1024, 'x'));
+    const QStringList left = QDir(root.path()).entryList(QDir::Files);
+    const QByteArray kept = readAll(docs.filePath("Morning", "mp3"));
+    ::umount(root.path().toLocal8Bit().constData());
+    EXPECT_EQ(first, QString());
+    EXPECT_TRUE(why.startsWith("The device is full: the recording needs 0.2 MB and")) << why.toStdString();
+    EXPECT_EQ(kept, "the earlier recording");
+    EXPECT_EQ(left, QStringList{"Morning.mp3"}) << "no half-written file";
 }
 
 TEST(DocumentsDirectory, ABadNameWritesNothing) {

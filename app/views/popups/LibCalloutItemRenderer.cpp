@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace app {
@@ -28,7 +29,13 @@ platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& can
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());
-    platform::Mp3Decoder decoder(bytes);
+    std::optional<platform::Mp3Decoder> opened;
+    try {
+        opened.emplace(bytes);
+    } catch (const platform::Mp3Error&) {
+        throw platform::Mp3Error(LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
+    }
+    platform::Mp3Decoder& decoder = *opened;
     auto sound = std::make_shared<platform::PcmBuffer>();
     // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
     if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * bytes.size())
@@ -39,10 +46,11 @@ platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& can
     }
     if (cancelled)
         return {};
+    // The decoder's own account (frame counts, library codes) means nothing to the user.
     if (decoder.failed())
-        throw platform::Mp3Error(decoder.errorText());
+        throw platform::Mp3Error(LibCalloutItemRenderer::DAMAGED.toStdString());
     if (decoder.framesDecoded() == 0)
-        throw platform::Mp3Error("the MP3 holds no audio");
+        throw platform::Mp3Error(LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
     return sound;
 }
 } // namespace

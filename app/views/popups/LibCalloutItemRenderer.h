@@ -41,6 +41,10 @@ public:
     static inline const QString NORMAL = QStringLiteral("normal");
     static inline const QString SELECTED = QStringLiteral("selected");
     static inline const QString LOAD_ERROR_PREFIX = QStringLiteral("Error loading the file. Message: ");
+    /// The messages after the prefix when the file's sound cannot be decoded.
+    static inline const QString DAMAGED = QStringLiteral("The file is damaged or cut short.");
+    static inline const QString NOT_A_RECORDING =
+        QStringLiteral("The file holds no MP3 sound that can be played.");
 
     /// Plays through `output` (borrowed); failures are shown in alerts over `alertOwner` (the library).
     LibCalloutItemRenderer(platform::ISoundOutput& output, QObject* alertOwner, QObject* parent = nullptr);

@@ -93,6 +93,14 @@ bool PopupLayer::escape() {
     return true;
 }
 
+Popup* PopupLayer::ownerPopupOf(const Popup* popup) const {
+    const int row = indexOf(popup);
+    if (row < 0)
+        return nullptr;
+    auto* owner = qobject_cast<Popup*>(_entries[row].owner.data());
+    return owner != nullptr && contains(owner) ? owner : nullptr;
+}
+
 int PopupLayer::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(_entries.size());
 }
@@ -105,11 +113,13 @@ QVariant PopupLayer::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(static_cast<QObject*>(e.popup.data()));
     if (role == ModalRole)
         return e.modal;
+    if (role == OwnerPopupRole)
+        return QVariant::fromValue(static_cast<QObject*>(ownerPopupOf(e.raw)));
     return {};
 }
 
 QHash<int, QByteArray> PopupLayer::roleNames() const {
-    return {{PopupRole, "popup"}, {ModalRole, "modal"}};
+    return {{PopupRole, "popup"}, {ModalRole, "modal"}, {OwnerPopupRole, "ownerPopup"}};
 }
 
 } // namespace app

@@ -16,7 +16,7 @@ class Popup;
 /// popup blocks input to everything beneath it. The layer never owns a popup: owners add and remove their
 /// own (only an alert removes itself), and a popup that is destroyed leaves the layer by itself.
 /// PopupLayerView.qml draws it; QML reads it as the singleton `PopupLayer`, a list model with the roles
-/// "popup" and "modal".
+/// "popup", "modal" and "ownerPopup".
 class PopupLayer : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -25,7 +25,7 @@ class PopupLayer : public QAbstractListModel {
     Q_PROPERTY(int topmostModalIndex READ topmostModalIndex NOTIFY popupsChanged)
 
 public:
-    enum Role { PopupRole = Qt::UserRole + 1, ModalRole };
+    enum Role { PopupRole = Qt::UserRole + 1, ModalRole, OwnerPopupRole };
 
     /// Not default-constructible, so QML takes the run's layer from create() instead of making its own.
     explicit PopupLayer(QObject* parent);
@@ -41,6 +41,9 @@ public:
     bool removePopup(Popup* popup);
     bool contains(const Popup* popup) const;
     bool isModal(const Popup* popup) const;
+    /// The popup `popup` is shown over when its owner is itself a popup on the layer (an alert of the
+    /// library), else null: the layer centres it over that owner instead of the window.
+    Popup* ownerPopupOf(const Popup* popup) const;
     /// The popups shown, bottom first.
     QList<Popup*> popups() const;
     Popup* topmost() const;

@@ -1,7 +1,8 @@
 import QtQuick
 import TackPiano
 
-// The popup layer over the whole window: every open popup centred, the latest on top. Beneath the
+// The popup layer over the whole window: every open popup centred (over the popup that raised it, when its
+// owner is one that places itself, as the library does), the latest on top. Beneath the
 // topmost modal popup a dimmed sheet takes all input. Escape goes to the topmost popup; the topmost popup
 // takes the keyboard focus when it opens.
 Item {
@@ -40,7 +41,18 @@ Item {
             id: slot
             required property var popup
             required property bool modal
+            required property var ownerPopup
             required property int index
+            // The centre of the box of an owner that places itself, in window coordinates; else none.
+            readonly property bool overOwner: ownerPopup !== null && ownerPopup !== undefined
+                                              && ownerPopup.calloutWidth !== undefined
+                                              && ownerPopup.horizontalPosition >= 0
+            readonly property real ownerCentreX: overOwner
+                ? (ownerPopup.horizontalPosition + ownerPopup.calloutWidth / 2) * Style.s : root.width / 2
+            readonly property real ownerCentreY: overOwner
+                ? (ownerPopup.verticalPosition + (ownerPopup.arrowPointsUp ? ownerPopup.arrowHeight : 0)
+                   + ownerPopup.boxHeight / 2) * Style.s
+                : root.height / 2
             readonly property Item view: loader.item
             anchors.fill: root
             z: index
@@ -68,10 +80,15 @@ Item {
                 // shrunk to fit, so none of its controls, the close button above all, is off the screen.
                 scale: item && !placedByPopup ? Math.min(1, (root.width - 16) / width, (root.height - 16) / height) : 1
                 transformOrigin: Item.Center
-                x: placedByPopup ? slot.popup.horizontalPosition * Style.s : Math.round((root.width - width) / 2)
+                // Centred on `centre`, kept inside the window; one too big for it is centred and shrunk.
+                function place(centre, size, room) {
+                    return size >= room ? Math.round((room - size) / 2)
+                                        : Math.round(Math.max(0, Math.min(centre - size / 2, room - size)))
+                }
+                x: placedByPopup ? slot.popup.horizontalPosition * Style.s : place(slot.ownerCentreX, width, root.width)
                 y: slot.popup && slot.popup.verticalPosition !== undefined && slot.popup.verticalPosition >= 0
                    ? slot.popup.verticalPosition * Style.s
-                   : Math.round((root.height - height) / 2)
+                   : place(slot.ownerCentreY, height, root.height)
                 onLoaded: {
                     item.popup = slot.popup
                     if (slot.index === repeater.count - 1)
