@@ -312,7 +312,7 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
         ok = ok && renderPid > 0 && ::waitpid(renderPid, &status, 0) == renderPid && WIFEXITED(status) &&
              WEXITSTATUS(status) == 0;
         std::ofstream(nginxDir / "nginx.conf")
-            << (root ? "user root;\n" : "") << "worker_processes 4;\ndaemon off;\n"
+            << (root ? "user root;\n" : "") << "worker_processes 8;\ndaemon off;\n"
             << "pid " << (nginxDir / "nginx.pid").string() << ";\n"
             << "error_log " << (nginxDir / "error.log").string() << " warn;\n"
             << "events { worker_connections 4096; }\nhttp {\n  access_log off;\n"
