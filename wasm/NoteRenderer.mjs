@@ -21,6 +21,8 @@ export class NoteRenderer {
   static SAMPLE_RATE = SAMPLE_RATE;
   static BLOCK_FRAMES = 8192;
   static PERIOD_MS = 17;
+  /** With a period of 0, render() yields to the page after about this much work. */
+  static SLICE_MS = 8;
 
   #module;
   #binding;
@@ -148,7 +150,7 @@ export class NoteRenderer {
 
   /**
    * Renders `performance` one block per tick of a `periodMs` timer (17 ms, as the app does; 0 renders
-   * as fast as the page allows, yielding between blocks), calling onProgress(done, total) after each
+   * as fast as the page allows, yielding to it every SLICE_MS), calling onProgress(done, total) after each
    * block. Resolves to the wave file's bytes; rejects with RenderAbandonedError when a later start()
    * or render() replaces it.
    */
@@ -161,9 +163,16 @@ export class NoteRenderer {
         if (this.#pending !== pending)
           return;
         try {
-          if (this.tick()) {
+          // With a period of 0, blocks are rendered in slices of about SLICE_MS: a timer per block would
+          // wait at least 4 ms each once the browser clamps nested timers.
+          const sliceEnd = periodMs > 0 ? 0 : globalThis.performance.now() + NoteRenderer.SLICE_MS;
+          while (this.tick()) {
             onProgress?.(this.done, this.total);
-            if (this.rendering) {
+            if (this.#pending !== pending)
+              return; // the listener started another render
+            if (!this.rendering)
+              break;
+            if (globalThis.performance.now() >= sliceEnd) {
               pending.timer = setTimeout(step, periodMs);
               return;
             }

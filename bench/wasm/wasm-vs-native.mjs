@@ -55,9 +55,13 @@ try {
         times.push(rendered - start);
         copies.push(window.performance.now() - rendered);
       }
+      // The same render as the page would run it: render() with a period of 0, yielding every 8 ms.
+      const paced = window.performance.now();
+      await renderer.render(performance, { periodMs: 0 });
+      const pacedMs = window.performance.now() - paced;
       renderer.dispose();
       const bytes = window.floatsToBase64(new Float32Array(wave.buffer, 0, wave.length >> 2));
-      return { loadMs, firstMs: times[0], warm: times.slice(5), copies: copies.slice(5), bytes, tail: Array.from(wave.subarray(wave.length & ~3)) };
+      return { loadMs, pacedMs, firstMs: times[0], warm: times.slice(5), copies: copies.slice(5), bytes, tail: Array.from(wave.subarray(wave.length & ~3)) };
     }, { notes, performance, runs: RUNS, simd });
 
     console.log(`Chromium ${browser.version}, ${performance.length} notes, ${((nativeWave.length - 44) / 4 / 44100).toFixed(1)} s of sound`);
@@ -71,7 +75,7 @@ try {
       const same = wasmWave.equals(nativeWave);
       console.log(`${label.padEnd(20)} ${wasmMs.toFixed(2)} ms per render: ${(wasmMs / nativeMs).toFixed(2)}x native (goal: within 2x); ` +
         `median of ${RUNS} warm renders, first ${result.firstMs.toFixed(1)} ms, module load ${result.loadMs.toFixed(1)} ms, ` +
-        `copying the bytes out ${median(result.copies).toFixed(2)} ms; ${same ? 'the same bytes as native' : 'NOT the native bytes'}`);
+        `copying the bytes out ${median(result.copies).toFixed(2)} ms, render(periodMs 0) with its yields ${result.pacedMs.toFixed(1)} ms; ${same ? 'the same bytes as native' : 'NOT the native bytes'}`);
       if (!same) process.exitCode = 1;
     }
   } finally {

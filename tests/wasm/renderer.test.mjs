@@ -36,6 +36,20 @@ test('a later render replaces a running one: the first rejects, the second compl
   assert.equal(wave.length, 524332);
   assert.deepEqual(renderer.waveFile(), wave, 'the finished file until the next render starts');
   assert.ok(wave.subarray(44).some((b) => b !== 0), 'the note sounds');
+
+  // Replaced from inside its own progress listener, at its third block.
+  let later;
+  const calls = [];
+  const replaced = renderer.render([note(0), note(5000)], {
+    periodMs: 0,
+    onProgress: (done) => {
+      calls.push(done);
+      if (calls.length === 3) later = renderer.render([note(0)], { periodMs: 0 });
+    },
+  });
+  await assert.rejects(replaced, RenderAbandonedError);
+  assert.equal((await later).length, 524332);
+  assert.deepEqual(calls, [8192, 16384, 24576], 'no progress of the replaced render after it was replaced');
 });
 
 test('notes it cannot render are refused with a message, and a running render goes on', () => {
