@@ -45,15 +45,17 @@ TEST(Settings, CommandLine) {
     EXPECT_EQ(settings.serverUrl.toString(), "http://127.0.0.1:8377");
     EXPECT_FALSE(settings.tabletLayout.has_value());
     EXPECT_EQ(settings.splashMinimumMs, 2000);
+    EXPECT_EQ(settings.networkStallMs, 30000);
 
     EXPECT_EQ(Settings::parse({"tackpiano", "--layout", "tablet", "--server", "http://127.0.0.1:9000",
-                               "--documents", "/tmp/rec", "--audio", "null"},
+                               "--documents", "/tmp/rec", "--audio", "null", "--network-timeout", "2.5"},
                               settings),
               std::nullopt);
     EXPECT_EQ(settings.tabletLayout, true);
     EXPECT_EQ(settings.serverUrl.toString(), "http://127.0.0.1:9000");
     EXPECT_EQ(settings.documentsDir, "/tmp/rec");
     EXPECT_EQ(settings.audio, Settings::Audio::Null);
+    EXPECT_EQ(settings.networkStallMs, 2500);
 
     // Qt's own options are left to Qt.
     EXPECT_EQ(Settings::parse({"tackpiano", "-platform", "offscreen", "--layout", "phone"}, settings),
@@ -67,12 +69,15 @@ TEST(Settings, CommandLine) {
                                {"tackpiano", "--server", "not a url"},
                                {"tackpiano", "--splash-ms", "-5"},
                                {"tackpiano", "--volume", "11"},
+                               {"tackpiano", "--network-timeout", "0"},
+                               {"tackpiano", "--network-timeout", "soon"},
                                {"tackpiano", "--layout", "phone", "--documents"}};
     for (const QStringList& arguments : bad) {
         const Settings before = settings;
         EXPECT_NE(Settings::parse(arguments, settings), std::nullopt) << arguments.join(' ').toStdString();
         EXPECT_EQ(settings.tabletLayout, before.tabletLayout);
         EXPECT_EQ(settings.documentsDir, before.documentsDir);
+        EXPECT_EQ(settings.networkStallMs, before.networkStallMs);
     }
 }
 

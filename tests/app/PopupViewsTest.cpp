@@ -191,6 +191,25 @@ TEST_F(PopupViewsTest, AProgressPopupShowsItsActionAndPercentage) {
     EXPECT_GT(highlight, 100);
 }
 
+TEST_F(PopupViewsTest, ACancellableProgressPopupShowsACancelButtonThatTellsItsOwner) {
+    ProgressDisplayPopup progress;
+    progress.setAction("Uploading");
+    PopupLayer::instance().addPopup(&progress, &screen, false);
+    QTest::qWait(50);
+    EXPECT_EQ(testsupport::findVisibleItem(window->contentItem(), "cancelButton"), nullptr)
+        << "work that cannot be stopped offers no way out";
+    int cancels = 0;
+    progress.addEventListener(ProgressDisplayPopup::CANCEL, [&](const Event&) { ++cancels; });
+    progress.setCancellable(true);
+    QTest::qWait(50);
+    QQuickItem* cancel = testsupport::findVisibleItem(window->contentItem(), "cancelButton");
+    ASSERT_NE(cancel, nullptr);
+    saveScreenshot("progress-cancellable.png");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, testsupport::centreOf(cancel));
+    EXPECT_EQ(cancels, 1);
+    PopupLayer::instance().removePopup(&progress);
+}
+
 // What a screen reader says: an alert by its title and message, a progress popup by its action and
 // percentage, kept up to date as the work goes on.
 TEST_F(PopupViewsTest, PopupsAreAnnouncedByTitleMessageActionAndPercentage) {

@@ -58,6 +58,21 @@ TEST(ReachabilityCheck, NoServerIsAnAnswerOfUnreachable) {
     EXPECT_EQ(check.lastStatus(), 0);
 }
 
+TEST(ReachabilityCheck, AServerThatNeverAnswersIsUnreachableAfterTheTimeWithoutProgress) {
+    LoopbackHttpServer server;
+    server.respond = [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, "late", {}, true};
+    };
+    ReachabilityCheck check(server.url(), {200});
+    check.setStallTimeout(300);
+    QSignalSpy answered(&check, &ReachabilityCheck::answered);
+    check.start();
+    ASSERT_TRUE(answered.wait(5000));
+    EXPECT_FALSE(check.isReachable());
+    server.releaseHeld();
+    EXPECT_FALSE(answered.wait(100)) << "one answer";
+}
+
 TEST(ReachabilityCheck, ACancelledCheckNeverAnswers) {
     LoopbackHttpServer server;
     ReachabilityCheck check(server.url(), {200});
