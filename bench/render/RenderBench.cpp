@@ -1,5 +1,6 @@
 // Render benchmarks: the cost of one 8192-frame block at 1, 8 and 32 sounding voices, a whole render of
 // the seeded 60-second, 240-note performance in times realtime, and heap allocations per block.
+#include "bench/support/Figures.h"
 #include "bench/support/NoteCatalogue.h"
 #include "bench/support/SeededPerformance.h"
 
@@ -122,6 +123,14 @@ void fullRender(benchmark::State& state, bool firstRender) {
     // events' memory is recycled, so a warm render shows 0, a first one only its decoding.
     state.counters["allocs_per_note"] = double(allocations) / double(renders * (long long)performance.size());
     state.counters["x_realtime"] = audioSeconds / busySeconds;
+    if (!firstRender) {
+        // 8.25 ms on this machine class before the wave file's conversion was vectorised.
+        const double ms = 1000 * busySeconds / double(renders);
+        bench::recordFigure(
+            {"in-process warm render, 60 s / 240 notes (bench_render)",
+             bench::format("%.2f ms", ms) + bench::format(", %.0fx realtime", audioSeconds / busySeconds),
+             "2x faster than 8.25 ms: 4.1 ms", ms <= 8.25 / 2});
+    }
 }
 
 void BM_FullRender_First(benchmark::State& state) {
@@ -135,4 +144,12 @@ BENCHMARK(BM_FullRender_Repeat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bench::printFigures();
+    return 0;
+}

@@ -5,6 +5,7 @@
 //  - BM_GuiThreadGaps: render and conversion run from the event loop exactly as the save does (a 17 ms
 //    render timer, encoder slices from a zero timer), while a 1 ms watchdog timer records the longest gap
 //    between its ticks: what a touch or a frame would wait for at most.
+#include "bench/support/Figures.h"
 #include "bench/support/NoteCatalogue.h"
 #include "bench/support/SeededPerformance.h"
 #include "bench/support/SeededRender.h"
@@ -153,6 +154,10 @@ void BM_GuiThreadGaps(benchmark::State& state) {
     }
     state.counters["longest_gap_render_ms"] = renderGap;
     state.counters["longest_gap_encode_ms"] = encodeGap;
+    bench::recordFigure(
+        {"longest GUI-thread gap while a save encodes MP3 (bench_saveshare)",
+         bench::format("%.1f ms", encodeGap) + bench::format(" (%.1f ms while it renders)", renderGap),
+         "4 ms", encodeGap <= 4});
     state.counters["wall_ms"] = wallMs / double(state.iterations());
 }
 BENCHMARK(BM_GuiThreadGaps)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,9 +9,13 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using platform::Mp3Encoder;
 using platform::WavData;
@@ -74,6 +78,38 @@ TEST(Mp3Encoder, ConvertsInSlicesToAnMp3OfExactlyTheWaveLength) {
     EXPECT_TRUE(mp3.indexOf("Info") >= 0 || mp3.indexOf("Xing") >= 0);
     EXPECT_LT(std::max(mp3.indexOf("Info"), mp3.indexOf("Xing")), 64);
     EXPECT_EQ(decodedFrames(mp3), static_cast<long>(frames));
+}
+
+// The conversion does not wait for the event loop: with the thread that made the encoder busy elsewhere,
+// a 20-second wave (some 200 ms of work) is done within a few turns of the loop, where slices of a few
+// milliseconds per turn would not be. Its reports still arrive on that thread, in order.
+TEST(Mp3Encoder, ConvertsOffTheCallersThreadAndReportsOnItInOrder) {
+    Mp3Encoder encoder(testsupport::sineWave(44100 * 20));
+    std::vector<double> reports;
+    bool completedHere = false, reportedHere = true;
+    QObject::connect(&encoder, &Mp3Encoder::progress, [&](double done, double) {
+        reportedHere = reportedHere && QThread::currentThread() == QCoreApplication::instance()->thread();
+        EXPECT_FALSE(completedHere) << "a report after completion";
+        reports.push_back(done);
+    });
+    QObject::connect(&encoder, &Mp3Encoder::completed, [&] {
+        completedHere = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    encoder.start();
+    int turns = 0;
+    while (!completedHere && turns < 10) {
+        QThread::msleep(1000); // the event loop is kept from running meanwhile
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    ASSERT_TRUE(completedHere) << "not done after " << turns << " turns of the event loop";
+    EXPECT_TRUE(reportedHere);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()) &&
+                std::adjacent_find(reports.begin(), reports.end()) == reports.end());
+    EXPECT_EQ(reports.back(), 100.0);
+    EXPECT_FALSE(encoder.isRunning());
+    EXPECT_EQ(decodedFrames(encoder.result()), 44100L * 20);
 }
 
 TEST(Mp3Encoder, ASliceStaysWithinItsBudgetAndLongWorkTakesSeveralSlices) {
