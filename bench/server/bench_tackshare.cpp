@@ -53,7 +53,8 @@ constexpr int SLOW_UPLOADS = 100;
 constexpr int ATTACKERS_PER_ADDRESS = 50; // under the server's default of 64 connections per address
 constexpr int NORMAL_REQUESTS = 400;
 constexpr double THROUGHPUT_SECONDS = 3;
-constexpr int LOAD_THREADS = 4;
+constexpr int THROUGHPUT_ROUNDS = 3;
+constexpr int LOAD_THREADS = 8;
 constexpr int LOAD_CONNECTIONS = 48;
 
 double msSince(Clock::time_point t) {
@@ -172,8 +173,8 @@ std::string get(const std::string& target) {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 }
 
-/// How many answers `connections` keep-alive connections (on a few threads, one request in flight each) get
-/// in `seconds`, and their latencies.
+/// How many answers keep-alive connections, each from an address of its own (on a few threads, one request
+/// in flight each), get in a few seconds, and their latencies.
 struct Load {
     std::uint64_t answers = 0;
     std::uint64_t errors = 0;
@@ -188,8 +189,9 @@ Load runLoad(int port, const std::string& req) {
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(THROUGHPUT_SECONDS);
     for (int t = 0; t < LOAD_THREADS; ++t) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             struct Conn {
+                std::string from; // each connection is a client of its own
                 int fd;
                 std::string buffer;
                 Clock::time_point sent;
@@ -198,7 +200,8 @@ Load runLoad(int port, const std::string& req) {
             const int ep = ::epoll_create1(EPOLL_CLOEXEC);
             std::vector<Conn> conns(LOAD_CONNECTIONS / LOAD_THREADS);
             for (std::size_t i = 0; i < conns.size(); ++i) {
-                conns[i].fd = openSocket("127.0.0.1", port, true);
+                conns[i].from = loopback(5, t * LOAD_CONNECTIONS + static_cast<int>(i));
+                conns[i].fd = openSocket(conns[i].from, port, true);
                 epoll_event ev{EPOLLIN, {.u64 = i}};
                 ::epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &ev);
                 conns[i].sent = Clock::now();
@@ -217,7 +220,7 @@ Load runLoad(int port, const std::string& req) {
                         ++mine.errors;
                         ::epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
                         ::close(c.fd);
-                        c.fd = openSocket("127.0.0.1", port, true);
+                        c.fd = openSocket(c.from, port, true);
                         epoll_event ev{EPOLLIN, {.u64 = events[k].data.u64}};
                         ::epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev);
                         c.buffer.clear();
@@ -544,7 +547,8 @@ int main(int argc, char** argv) {
     std::printf("files lost %d (goal 0), files stored %zu of %zu acknowledged\n", lost, filesOnDisk,
                 uploadMs.size());
 
-    // 2. One share page over keep-alive connections, and the same bytes from nginx.
+    // 2. One share page over keep-alive connections, and the same bytes from nginx, in alternating rounds
+    // (the machine may be busy with other work: the median of each side is compared).
     int errors = uploadErrors;
     double ratio = 0;
     const std::string known = names[0].empty() ? std::string("AAAAAAAAAAAA") : names[0];
@@ -554,52 +558,68 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tackshare: the share page did not load\n");
         ++errors;
     } else {
-        const std::string keepAlive = "GET " + sharePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        const Load ours = runLoad(port, keepAlive);
-        std::printf("%-44s %8.0f req/s  %llu errors  p50 %6.3f ms  p99 %6.3f ms\n",
-                    "share page, keep-alive, tackshare", static_cast<double>(ours.answers) / ours.seconds,
-                    static_cast<unsigned long long>(ours.errors), percentile(ours.ms, 0.5),
-                    percentile(ours.ms, 0.99));
-        errors += static_cast<int>(ours.errors);
         const char* nginx = "/usr/sbin/nginx";
+        const fs::path root = work / "nginx";
+        int nginxPort = 0;
+        pid_t nginxPid = -1;
         if (::access(nginx, X_OK) == 0) {
-            const fs::path root = work / "nginx";
             fs::create_directories(root / "www");
+            fs::create_directories(root / "tmp");
             std::ofstream(root / "www" / "share.html", std::ios::binary) << page->body;
-            const int nginxPort = freePort();
+            nginxPort = freePort();
+            // As many workers as the server has threads, connections spread over them by the kernel
+            // (reuseport), a buffered access log: nginx as it is set up to go fast.
             std::ofstream(root / "nginx.conf")
                 << "daemon off;\nworker_processes " << cores << ";\npid " << (root / "nginx.pid").string()
                 << ";\nerror_log " << (root / "error.log").string()
                 << ";\nevents { worker_connections 4096; }\nhttp {\n  access_log "
                 << (root / "access.log").string()
-                << ";\n  default_type text/html;\n  keepalive_requests 1000000;\n  client_body_temp_path "
-                << (root / "tmp").string() << ";\n  server {\n    listen 127.0.0.1:" << nginxPort
-                << ";\n    root " << (root / "www").string() << ";\n  }\n}\n";
-            fs::create_directories(root / "tmp");
+                << " combined buffer=64k flush=1s;\n  default_type text/html;\n  keepalive_requests "
+                   "1000000;\n"
+                << "  client_body_temp_path " << (root / "tmp").string()
+                << ";\n  server {\n    listen 127.0.0.1:" << nginxPort << " reuseport;\n    root "
+                << (root / "www").string() << ";\n  }\n}\n";
             for (const auto& e : fs::recursive_directory_iterator(root))
                 ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
             ::chmod(root.c_str(), 0755);
-            const pid_t nginxPid = spawnLogged(
-                {nginx, "-c", (root / "nginx.conf").string(), "-p", root.string()}, root / "nginx.out");
-            if (nginxPid > 0 && waitForAnswer(nginxPort)) {
-                const Load theirs = runLoad(nginxPort, "GET /share.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-                const double theirRate = static_cast<double>(theirs.answers) / theirs.seconds;
-                ratio = static_cast<double>(ours.answers) / ours.seconds / theirRate;
-                std::printf("%-44s %8.0f req/s  %llu errors  p50 %6.3f ms  p99 %6.3f ms\n",
-                            "the same bytes, keep-alive, nginx", theirRate,
-                            static_cast<unsigned long long>(theirs.errors), percentile(theirs.ms, 0.5),
-                            percentile(theirs.ms, 0.99));
-                std::printf("share page throughput: %.2fx nginx (goal 0.8x or better: %s)\n", ratio,
-                            ratio >= 0.8 ? "met" : "missed");
-            } else {
+            nginxPid = spawnLogged({nginx, "-c", (root / "nginx.conf").string(), "-p", root.string()},
+                                   root / "nginx.out");
+            if (nginxPid < 0 || !waitForAnswer(nginxPort)) {
                 std::printf("nginx did not start (see %s); no ratio\n", (root / "error.log").c_str());
-            }
-            if (nginxPid > 0) {
-                ::kill(nginxPid, SIGQUIT);
-                ::waitpid(nginxPid, nullptr, 0);
+                nginxPort = 0;
             }
         } else {
             std::printf("nginx is not installed (Debian nginx-light); no ratio\n");
+        }
+        const std::string ourRequest = "GET " + sharePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const std::string theirRequest = "GET /share.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::vector<double> ourRates, theirRates;
+        auto show = [&](const char* who, const Load& load) {
+            const double rate = static_cast<double>(load.answers) / load.seconds;
+            std::printf(
+                "share page, keep-alive, %-20s %8.0f req/s  %llu errors  p50 %6.3f ms  p99 %6.3f ms\n", who,
+                rate, static_cast<unsigned long long>(load.errors), percentile(load.ms, 0.5),
+                percentile(load.ms, 0.99));
+            return rate;
+        };
+        for (int round = 0; round < THROUGHPUT_ROUNDS; ++round) {
+            const Load ours = runLoad(port, ourRequest);
+            errors += static_cast<int>(ours.errors);
+            ourRates.push_back(show("tackshare", ours));
+            if (nginxPort != 0)
+                theirRates.push_back(show("nginx, the same bytes", runLoad(nginxPort, theirRequest)));
+        }
+        if (!theirRates.empty()) {
+            ratio = percentile(ourRates, 0.5) / percentile(theirRates, 0.5);
+            std::printf(
+                "share page throughput (medians of %d rounds): %.0f vs %.0f req/s, %.2fx nginx (goal 0.8x or "
+                "better: %s)\n",
+                THROUGHPUT_ROUNDS, percentile(ourRates, 0.5), percentile(theirRates, 0.5), ratio,
+                ratio >= 0.8 ? "met" : "missed");
+        }
+        if (nginxPid > 0) {
+            ::kill(nginxPid, SIGQUIT);
+            ::waitpid(nginxPid, nullptr, 0);
         }
     }
 
@@ -620,7 +640,7 @@ int main(int argc, char** argv) {
         std::string line, rss = " ?";
         while (std::getline(status, line))
             if (line.rfind("VmRSS:", 0) == 0)
-                rss = line.substr(6);
+                rss = " " + line.substr(line.find_first_not_of(" \t", 6));
         std::printf(
             "attack: %d of %d connections open after %.1f s (%d idle, %d slowloris, %d slow uploads); "
             "the server holds %.0f, resident memory%s\n",
