@@ -1,10 +1,10 @@
-// The longest stall of the GUI thread while a library row starts a long recording.
+// Press to sound in the library, and the longest stall of the GUI thread meanwhile.
 //
-// Makes an MP3 of `--minutes` (default 5) of tone in a temporary documents folder, opens the library on it,
-// presses the row's play toggle and runs the event loop until the recording sounds, while a 1 ms watchdog
-// timer records the longest gap between its ticks (a touch or a frame waits that long at most). Prints the
-// press itself, the longest gap, and the time from the press to the sound; repeats `--runs` times (default
-// 3).
+// For each length in `--minutes` (default 5 and 30), makes an MP3 of that much tone in a temporary
+// documents folder, opens the library on it, presses the row's play toggle and runs the event loop until
+// the recording sounds, while a 1 ms watchdog timer records the longest gap between its ticks (a touch or a
+// frame waits that long at most). Prints the press itself, the longest gap, and the time from the press to
+// the sound; repeats `--runs` times (default 3). The first run of each length is the one with cold caches.
 #include "tools/testkit/TestWave.h"
 
 #include "app/views/popups/LibCallout.h"
@@ -37,26 +37,19 @@ QByteArray toneMp3(double minutes) {
     return encoder.result();
 }
 
-} // namespace
+struct Figures {
+    double worstGapMs = 0;
+    double worstToSoundMs = 0;
+    bool sounding = true;
+};
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCommandLineParser options;
-    options.addHelpOption();
-    options.addOption({"minutes", "Length of the recording.", "minutes", "5"});
-    options.addOption({"runs", "Presses to measure.", "runs", "3"});
-    options.process(app);
-    const double minutes = options.value("minutes").toDouble();
-    const int runs = std::max(1, options.value("runs").toInt());
-
+Figures measure(QGuiApplication& app, double minutes, int runs) {
     QTemporaryDir docs;
     const QByteArray mp3 = toneMp3(minutes);
     QFile file(docs.filePath("Long.mp3"));
     if (mp3.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(mp3) != mp3.size()) {
         std::fprintf(stderr, "could not make the recording\n");
-        return 1;
+        return {0, 0, false};
     }
     file.close();
     std::printf("recording: %.1f min, %lld bytes of MP3\n", minutes, static_cast<long long>(mp3.size()));
@@ -65,7 +58,7 @@ int main(int argc, char** argv) {
     app::LibCallout library(output, docs.path());
     app::LibCalloutItemRenderer* row = library.rows().at(0);
 
-    double worstGap = 0;
+    Figures figures;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer sinceTick;
         double longestGap = 0;
@@ -100,13 +93,39 @@ int main(int argc, char** argv) {
             app.processEvents(QEventLoop::WaitForMoreEvents, 5);
         watchdog.stop();
         longestGap = std::max(longestGap, pressMs);
-        worstGap = std::max(worstGap, longestGap);
+        figures.worstGapMs = std::max(figures.worstGapMs, longestGap);
+        figures.worstToSoundMs = std::max(figures.worstToSoundMs, toSoundMs);
         std::printf("run %d: press %.2f ms, longest GUI-thread gap %.2f ms, sound after %.1f ms%s\n", run + 1,
                     pressMs, longestGap, toSoundMs, sounding ? "" : " (NOT SOUNDING)");
         row->stop();
-        if (!sounding)
-            return 1;
+        if (!sounding) {
+            figures.sounding = false;
+            break;
+        }
     }
-    std::printf("longest_gap_ms %.2f (keep under 17)\n", worstGap);
-    return 0;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser options;
+    options.addHelpOption();
+    options.addOption({"minutes", "Lengths of the recording, separated by commas.", "minutes", "5,30"});
+    options.addOption({"runs", "Presses to measure for each length.", "runs", "3"});
+    options.process(app);
+    const int runs = std::max(1, options.value("runs").toInt());
+
+    bool allSounded = true;
+    for (const QString& length : options.value("minutes").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const double minutes = length.toDouble();
+        const Figures figures = measure(app, minutes, runs);
+        allSounded = allSounded && figures.sounding;
+        std::printf("%g min: press_to_sound_ms %.1f (goal 30), longest_gap_ms %.2f (keep under 17)\n",
+                    minutes, figures.worstToSoundMs, figures.worstGapMs);
+    }
+    return allSounded ? 0 : 1;
 }

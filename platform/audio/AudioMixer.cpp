@@ -5,12 +5,20 @@
 
 namespace platform {
 
-bool AudioMixer::play(std::uint64_t id, const PcmBuffer* buffer, float volume) noexcept {
+bool AudioMixer::queuePlay(const Command& command) noexcept {
     if (_unreported >= MAX_UNREPORTED)
         return false;
-    _commands.push({Command::Kind::Play, id, buffer, std::clamp(volume, 0.0f, 1.0f)});
+    _commands.push(command);
     ++_unreported;
     return true;
+}
+
+bool AudioMixer::play(std::uint64_t id, const PcmBuffer* buffer, float volume) noexcept {
+    return queuePlay({Command::Kind::Play, id, buffer, nullptr, std::clamp(volume, 0.0f, 1.0f)});
+}
+
+bool AudioMixer::play(std::uint64_t id, PcmStream* stream, float volume) noexcept {
+    return queuePlay({Command::Kind::Play, id, nullptr, stream, std::clamp(volume, 0.0f, 1.0f)});
 }
 
 void AudioMixer::stop(std::uint64_t id) noexcept {
@@ -27,6 +35,7 @@ std::optional<AudioMixer::Released> AudioMixer::nextReleased() noexcept {
 void AudioMixer::release(Voice& voice, Release reason) noexcept {
     voice.active = false;
     voice.buffer = nullptr;
+    voice.stream = nullptr;
     _released.push({voice.id, reason});
     _activeCount.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -47,8 +56,39 @@ void AudioMixer::startVoice(const Command& command) noexcept {
                 slot = &voice;
         release(*slot, Release::Stolen);
     }
-    *slot = Voice{command.id, command.buffer, 0, command.volume, ++_startCounter, true};
+    *slot = Voice{command.id, command.buffer, command.stream, 0, command.volume, ++_startCounter, true};
     _activeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AudioMixer::mixBuffer(Voice& voice, float* out, std::size_t frames) noexcept {
+    const std::size_t total = voice.buffer->frames();
+    const std::size_t count = std::min(frames, total - std::min(total, voice.position));
+    const float* source = voice.buffer->interleaved.data() + voice.position * PcmBuffer::CHANNELS;
+    const float gain = voice.volume;
+    for (std::size_t i = 0; i < count * PcmBuffer::CHANNELS; ++i)
+        out[i] += source[i] * gain;
+    voice.position += count;
+    if (voice.position >= total)
+        release(voice, Release::Ended);
+}
+
+void AudioMixer::mixStream(Voice& voice, float* out, std::size_t frames) noexcept {
+    // Asked first: once it has finished, everything it will ever hold is readable below.
+    const bool finished = voice.stream->finished();
+    const float gain = voice.volume;
+    const std::size_t count =
+        voice.stream->read(frames, [&](const float* source, std::size_t run, std::size_t at) {
+            float* into = out + at * PcmBuffer::CHANNELS;
+            for (std::size_t i = 0; i < run * PcmBuffer::CHANNELS; ++i)
+                into[i] += source[i] * gain;
+        });
+    voice.position += count;
+    if (count == frames)
+        return;
+    if (finished)
+        release(voice, Release::Ended);
+    else
+        voice.stream->countUnderrun();
 }
 
 void AudioMixer::mix(float* out, std::size_t frames) noexcept {
@@ -64,17 +104,10 @@ void AudioMixer::mix(float* out, std::size_t frames) noexcept {
 
     std::memset(out, 0, frames * PcmBuffer::CHANNELS * sizeof(float));
     for (Voice& voice : _voices) {
-        if (!voice.active)
-            continue;
-        const std::size_t total = voice.buffer->frames();
-        const std::size_t count = std::min(frames, total - std::min(total, voice.position));
-        const float* source = voice.buffer->interleaved.data() + voice.position * PcmBuffer::CHANNELS;
-        const float gain = voice.volume;
-        for (std::size_t i = 0; i < count * PcmBuffer::CHANNELS; ++i)
-            out[i] += source[i] * gain;
-        voice.position += count;
-        if (voice.position >= total)
-            release(voice, Release::Ended);
+        if (voice.active && voice.stream != nullptr)
+            mixStream(voice, out, frames);
+        else if (voice.active)
+            mixBuffer(voice, out, frames);
     }
     _limiter.process(out, frames);
 }

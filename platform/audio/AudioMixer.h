@@ -2,6 +2,7 @@
 
 #include "platform/audio/Limiter.h"
 #include "platform/audio/PcmBuffer.h"
+#include "platform/audio/PcmStream.h"
 #include "platform/audio/SpscQueue.h"
 
 #include <array>
@@ -35,6 +36,9 @@ public:
     /// Queues a playback of `buffer` from its first frame at `volume` (0 to 1). Returns false, queuing
     /// nothing, when MAX_UNREPORTED playbacks are still to be taken back through nextReleased().
     bool play(std::uint64_t id, const PcmBuffer* buffer, float volume) noexcept;
+    /// The same for sound that arrives while it plays: the playback takes the stream's frames as they come
+    /// (silence while none are there yet) and ends once the stream has finished and been read to its end.
+    bool play(std::uint64_t id, PcmStream* stream, float volume) noexcept;
     /// Queues the stop of a playback that play() accepted and nextReleased() has not yet returned; at most
     /// one stop per playback. A playback that has ended by the time the audio side sees it is not affected.
     void stop(std::uint64_t id) noexcept;
@@ -56,18 +60,23 @@ private:
         enum class Kind : std::uint8_t { Play, Stop } kind = Kind::Play;
         std::uint64_t id = 0;
         const PcmBuffer* buffer = nullptr;
+        PcmStream* stream = nullptr;
         float volume = 0;
     };
     struct Voice {
         std::uint64_t id = 0;
         const PcmBuffer* buffer = nullptr;
+        PcmStream* stream = nullptr;
         std::size_t position = 0;
         float volume = 0;
         std::uint64_t startOrder = 0;
         bool active = false;
     };
 
+    bool queuePlay(const Command& command) noexcept;
     void startVoice(const Command& command) noexcept;
+    void mixBuffer(Voice& voice, float* out, std::size_t frames) noexcept;
+    void mixStream(Voice& voice, float* out, std::size_t frames) noexcept;
     void release(Voice& voice, Release reason) noexcept;
 
     // Each unreported playback owes one report and may have one stop queued, so neither queue can be full

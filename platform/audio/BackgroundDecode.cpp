@@ -9,14 +9,19 @@
 
 namespace platform {
 
-BackgroundDecode::CancelFlag BackgroundDecode::start(QObject* receiver, Decode decode, Ready ready) {
+namespace {
+
+// Runs `work` on a worker of the global pool and hands its result, or the text of what it threw, to `ready`
+// on the main thread (see BackgroundDecode::start).
+template <typename Result, typename Work, typename Ready>
+BackgroundDecode::CancelFlag runOffThread(QObject* receiver, Work work, Ready ready) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start(
-        [cancelled, guard, decode = std::move(decode), ready = std::move(ready)]() mutable {
-            DecodedSound result;
+        [cancelled, guard, work = std::move(work), ready = std::move(ready)]() mutable {
+            Result result;
             try {
-                result.sound = decode(*cancelled);
+                result.sound = work(*cancelled);
                 if (!result.sound && !*cancelled)
                     result.error = QStringLiteral("the file holds no sound");
             } catch (const std::bad_alloc&) {
@@ -26,7 +31,7 @@ BackgroundDecode::CancelFlag BackgroundDecode::start(QObject* receiver, Decode d
                 result.sound.reset();
                 result.error = QString::fromUtf8(e.what());
             }
-            decode = nullptr; // whatever it holds goes with this thread's work
+            work = nullptr; // whatever it holds goes with this thread's work
             if (*cancelled)
                 return;
             // Back on the main thread; the guard is only looked at there.
@@ -39,6 +44,16 @@ BackgroundDecode::CancelFlag BackgroundDecode::start(QObject* receiver, Decode d
                 Qt::QueuedConnection);
         });
     return cancelled;
+}
+
+} // namespace
+
+BackgroundDecode::CancelFlag BackgroundDecode::start(QObject* receiver, Decode decode, Ready ready) {
+    return runOffThread<DecodedSound>(receiver, std::move(decode), std::move(ready));
+}
+
+BackgroundDecode::CancelFlag BackgroundDecode::startStream(QObject* receiver, Open open, StreamReady ready) {
+    return runOffThread<OpenedStream>(receiver, std::move(open), std::move(ready));
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/PcmBuffer.h"
+#include "platform/audio/StreamedSound.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +15,13 @@ namespace platform {
 /// What a decoding off the GUI thread made: the sound, or none and why.
 struct DecodedSound {
     SharedPcm sound;
+    /// Why there is no sound (the decoder's own text); empty when there is one.
+    QString error;
+};
+
+/// What an opening off the GUI thread made: a sound that decodes on as it plays, or none and why.
+struct OpenedStream {
+    SharedStream sound;
     /// Why there is no sound (the decoder's own text); empty when there is one.
     QString error;
 };
@@ -33,6 +41,12 @@ public:
     /// flag was set by then (both are looked at there only, so setting the flag on the main thread before
     /// the result is delivered always keeps `ready` from being called).
     static CancelFlag start(QObject* receiver, Decode decode, Ready ready);
+
+    /// Opens a sound that decodes while it plays (see StreamedSound::start) in the same way: on a worker,
+    /// with its result or failure delivered to `ready` on the main thread under the same rules.
+    using Open = std::function<SharedStream(const std::atomic<bool>& cancelled)>;
+    using StreamReady = std::function<void(OpenedStream)>;
+    static CancelFlag startStream(QObject* receiver, Open open, StreamReady ready);
 };
 
 } // namespace platform

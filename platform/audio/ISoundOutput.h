@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/PcmBuffer.h"
+#include "platform/audio/StreamedSound.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,8 @@ public:
     /// Starts `buffer` from its first frame at `volume` (0 to 1). Returns the playback's id (never 0), or 0
     /// if it could not be started; errorString() then says why.
     virtual std::uint64_t play(SharedPcm buffer, float volume) = 0;
+    /// The same for a long sound that decodes while it plays (a saved recording).
+    virtual std::uint64_t play(SharedStream sound, float volume) = 0;
     /// Stops a playback; it then reports no finished(). Unknown or finished ids are ignored.
     virtual void stop(std::uint64_t id) = 0;
     /// True from play() until the playback has ended or been stopped.

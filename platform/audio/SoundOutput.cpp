@@ -4,7 +4,9 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace platform {
 
@@ -40,16 +42,30 @@ SoundOutput::~SoundOutput() {
 }
 
 std::uint64_t SoundOutput::play(SharedPcm buffer, float volume) {
-    if (!buffer) {
+    const PcmBuffer* frames = buffer.get();
+    return start(std::move(buffer), [&](std::uint64_t id) { return _mixer.play(id, frames, volume); });
+}
+
+std::uint64_t SoundOutput::play(SharedStream sound, float volume) {
+    StreamedSound* raw = sound.get();
+    const std::uint64_t id =
+        start(std::move(sound), [&](std::uint64_t id) { return _mixer.play(id, &raw->stream(), volume); });
+    if (id != 0)
+        _streams.emplace(id, raw);
+    return id;
+}
+
+template <typename Queue> std::uint64_t SoundOutput::start(std::shared_ptr<const void> holder, Queue queue) {
+    if (!holder) {
         _error = QStringLiteral("There is no sound to play.");
         return 0;
     }
     const std::uint64_t id = _nextId++;
-    if (!_mixer.play(id, buffer.get(), volume)) {
+    if (!queue(id)) {
         _error = QStringLiteral("Too many sounds were started at once.");
         return 0;
     }
-    _playing.emplace(id, std::move(buffer));
+    _playing.emplace(id, std::move(holder));
     if (_thread != nullptr && !_collectTimer.isActive())
         _collectTimer.start();
     return id;
@@ -79,8 +95,21 @@ void SoundOutput::setBlockObserver(BlockObserver observer, void* context) {
 
 const std::vector<float>& SoundOutput::advance(std::size_t frames) {
     if (_thread == nullptr) {
+        constexpr std::size_t CHUNK = 4096;
         _manualBlock.resize(frames * PcmBuffer::CHANNELS);
-        _mixer.mix(_manualBlock.data(), frames);
+        for (std::size_t done = 0; done < frames;) {
+            const std::size_t chunk = std::min(frames - done, CHUNK);
+            // Time passes only here, so a sound still decoding is given the moment it needs to be ahead of
+            // the playback, as it is in real time.
+            for (const auto& [id, sound] : _streams) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!sound->stream().finished() && sound->stream().readable() < chunk &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            _mixer.mix(_manualBlock.data() + done * PcmBuffer::CHANNELS, chunk);
+            done += chunk;
+        }
         if (_manualObserver.first != nullptr)
             _manualObserver.first(_manualBlock.data(), frames, _manualObserver.second);
         collectReleased();
@@ -91,6 +120,7 @@ const std::vector<float>& SoundOutput::advance(std::size_t frames) {
 void SoundOutput::collectReleased() {
     while (auto released = _mixer.nextReleased()) {
         _playing.erase(released->id);
+        _streams.erase(released->id);
         const bool wasStopped = _stopped.erase(released->id) != 0;
         // A stolen playback has ended for its listener too: it will not sound any further.
         if (!wasStopped)

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/ISoundOutput.h"
 #include "platform/audio/PcmBuffer.h"
+#include "platform/audio/StreamedSound.h"
 
 #include <QObject>
 #include <QString>
@@ -27,9 +28,9 @@ class AudioWorker;
 /// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 7 to
 /// 9 ms queued; "null" (no device, or asked for) throws the frames away at the pace of a precise timer, so
 /// playbacks still end on time; "manual" has no thread at all: nothing sounds until advance() mixes, which
-/// lets tests decide exactly when time passes. A device that fails (its sound server stopped) is replaced
-/// by the timed null output until it can be opened again, tried every second; Device also keeps trying
-/// when there was no device at the start, and says so once on stderr.
+/// lets tests decide exactly when time passes (and a streamed sound is always decoded in time). A device that
+/// fails (its sound server stopped) is replaced by the timed null output until it can be opened again, tried
+/// every second; Device also keeps trying when there was no device at the start, and says so once on stderr.
 class SoundOutput : public ISoundOutput {
     Q_OBJECT
 public:
@@ -45,6 +46,9 @@ public:
     /// AudioMixer::MAX_UNREPORTED playbacks whose end this thread has not collected yet); errorString()
     /// then says why.
     std::uint64_t play(SharedPcm buffer, float volume) override;
+    /// The same for a sound decoded while it plays: it sounds from its first frame as its frames arrive,
+    /// and finishes once its source has ended and its last frame has been mixed.
+    std::uint64_t play(SharedStream sound, float volume) override;
     /// Stops a playback; it then reports no finished(). Unknown or finished ids are ignored.
     void stop(std::uint64_t id) override;
     /// True from play() until the audio thread has let the playback go (finished, stopped or stolen).
@@ -76,15 +80,19 @@ public:
 
 private:
     void collectReleased();
+    template <typename Queue> std::uint64_t start(std::shared_ptr<const void> holder, Queue queue);
 
     AudioMixer _mixer;
-    std::unordered_map<std::uint64_t, SharedPcm> _playing;
+    // What each playback sounds (a buffer or a stream), held until the audio thread has let it go.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const void>> _playing;
     std::uint64_t _nextId = 1;
     QString _backendName;
     QString _error;
     QTimer _collectTimer;
     QThread* _thread = nullptr;
     AudioWorker* _worker = nullptr;
+    // The streamed ones among them.
+    std::unordered_map<std::uint64_t, StreamedSound*> _streams;
     std::vector<float> _manualBlock;
     std::unordered_set<std::uint64_t> _stopped;
     std::pair<BlockObserver, void*> _manualObserver{nullptr, nullptr};

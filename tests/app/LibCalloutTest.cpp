@@ -11,6 +11,7 @@
 #include "app/vo/FileWithDescription.h"
 
 #include "platform/audio/SoundOutput.h"
+#include "platform/mp3/Mp3Decoder.h"
 
 #include "tests/app/PopupLayerHelpers.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -221,9 +222,7 @@ TEST_F(LibCalloutTest, StartingAnotherRowOrMovingTheSelectionStopsThePlayingRow)
 
 TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
     put("Noise.mp3", QByteArray(5000, '\x5a'));
-    QByteArray cut = noteMp3();
-    cut.truncate(cut.size() / 2);
-    put("Cut.mp3", cut);
+    put("Stump.mp3", noteMp3().left(1000)); // broken off before its first whole frame of sound
     put("Empty.mp3", {});
     put("Gone.mp3", noteMp3());
     put("Good.mp3", noteMp3());
@@ -232,7 +231,7 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
     QFile::remove(docs.filePath("Gone.mp3")); // removed behind the library's back
     // What the user reads: what happened to the file, never the decoder's own account of frames.
     const QMap<QString, QString> says{{"Noise", LibCalloutItemRenderer::NOT_A_RECORDING},
-                                      {"Cut", LibCalloutItemRenderer::DAMAGED},
+                                      {"Stump", LibCalloutItemRenderer::NOT_A_RECORDING},
                                       {"Empty", LibCalloutItemRenderer::NOT_A_RECORDING},
                                       {"Gone", "No such file or directory"}};
 
@@ -246,7 +245,8 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
         ASSERT_TRUE(loaded(row));
         const QStringList shown = alertMessages();
         ASSERT_EQ(shown.size(), 1) << row->myFile()->name().toStdString();
-        EXPECT_EQ(shown[0], "Error loading the file. Message: " + says.value(row->myFile()->name()));
+        EXPECT_EQ(shown[0], "Error loading the file. Message: " + says.value(row->myFile()->name()))
+            << shown[0].toStdString();
         EXPECT_FALSE(row->isPlaying());
         EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected") << "ready for another try";
         EXPECT_EQ(output.playingCount(), 0u);
@@ -257,6 +257,29 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
             EXPECT_TRUE(row->isPlaying());
             EXPECT_TRUE(output.isPlaying(row->channel()));
         }
+}
+
+// A copy broken off halfway: the row plays every frame that is there, to its end, and says nothing.
+TEST_F(LibCalloutTest, ARecordingCutShortPlaysTheFramesThatDecodeWithoutAnAlert) {
+    QByteArray cut = noteMp3();
+    cut.truncate(cut.size() / 2);
+    put("Cut.mp3", cut);
+    platform::Mp3Decoder decoder(cut);
+    std::vector<float> there;
+    decoder.decodeFrames(std::size_t(1) << 20, there);
+    ASSERT_TRUE(decoder.failed()) << "the file ends before the length its header records";
+    ASSERT_GT(there.size() / 2, platform::StreamedSound::PIECE_FRAMES) << "more than the first piece decodes";
+
+    LibCallout library(output, docs.path());
+    LibCalloutItemRenderer* row = library.rows().at(0);
+    play(row);
+    ASSERT_TRUE(output.isPlaying(row->channel()));
+    const std::vector<float>& mixed = output.advance(there.size() / 2 + 441);
+    EXPECT_EQ(std::vector<float>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(there.size())),
+              there);
+    EXPECT_FALSE(row->isPlaying()) << "it ends where its frames end";
+    EXPECT_EQ(output.playingCount(), 0u);
+    EXPECT_TRUE(alertMessages().isEmpty());
 }
 
 TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {

@@ -85,7 +85,8 @@ TEST(SoundOutput, StoppedPlaybackFallsSilentWithoutFinishing) {
 TEST(SoundOutput, EmptyAndMissingSounds) {
     SoundOutput output(SoundOutput::Backend::Manual);
     QSignalSpy finished(&output, &SoundOutput::finished);
-    EXPECT_EQ(output.play(nullptr, 1.0f), 0u);
+    EXPECT_EQ(output.play(SharedPcm{}, 1.0f), 0u);
+    EXPECT_EQ(output.play(platform::SharedStream{}, 1.0f), 0u);
     EXPECT_FALSE(output.errorString().isEmpty());
     // A sound of no frames finishes in the first block.
     const auto id = output.play(constantSound(0, 0.0f), 1.0f);

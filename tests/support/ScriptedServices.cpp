@@ -8,6 +8,12 @@ std::uint64_t ScriptedSoundOutput::play(platform::SharedPcm buffer, float) {
     return id;
 }
 
+std::uint64_t ScriptedSoundOutput::play(platform::SharedStream sound, float) {
+    const std::uint64_t id = _next++;
+    _playing[id] = std::move(sound);
+    return id;
+}
+
 void ScriptedSoundOutput::finish(std::uint64_t id) {
     if (_playing.erase(id) != 0)
         emit finished(id);

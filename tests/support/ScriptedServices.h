@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace testsupport {
 
@@ -37,6 +38,7 @@ class ScriptedSoundOutput final : public platform::ISoundOutput {
     Q_OBJECT
 public:
     std::uint64_t play(platform::SharedPcm buffer, float volume) override;
+    std::uint64_t play(platform::SharedStream sound, float volume) override;
     void stop(std::uint64_t id) override { _playing.erase(id); }
     bool isPlaying(std::uint64_t id) const override { return _playing.count(id) != 0; }
     QString errorString() const override { return {}; }
@@ -45,7 +47,7 @@ public:
     std::size_t playingCount() const { return _playing.size(); }
 
 private:
-    std::map<std::uint64_t, platform::SharedPcm> _playing;
+    std::map<std::uint64_t, std::shared_ptr<const void>> _playing;
     std::uint64_t _next = 1;
 };
 

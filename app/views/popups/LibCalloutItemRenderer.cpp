@@ -11,46 +11,36 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 namespace app {
 
 namespace {
-// Frames decoded between two looks at the cancel flag: a second of sound, about a millisecond of work.
-constexpr std::size_t DECODE_PIECE_FRAMES = 44100;
-
-// Reads and decodes a saved recording; runs on a worker thread. Throws with the failure's text. Gives
-// up (no sound) once `cancelled` is set.
-platform::SharedPcm decodeFile(const QString& path, const std::atomic<bool>& cancelled) {
+// Opens a saved recording and decodes its first piece; runs on a worker thread. The rest decodes while it
+// plays. Throws with the failure's text when nothing of it can be played; a recording cut short or damaged
+// further on plays up to where its frames stop.
+platform::SharedStream openFile(const QString& path, const std::atomic<bool>& cancelled) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());
-    std::optional<platform::Mp3Decoder> opened;
+    if (cancelled)
+        return {};
+    std::shared_ptr<platform::Mp3Decoder> decoder;
     try {
-        opened.emplace(bytes);
+        decoder = std::make_shared<platform::Mp3Decoder>(bytes);
     } catch (const platform::Mp3Error&) {
         throw platform::Mp3Error(LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
     }
-    platform::Mp3Decoder& decoder = *opened;
-    auto sound = std::make_shared<platform::PcmBuffer>();
-    // A damaged header may claim any length: trust it for the reservation only where the bytes could hold it.
-    if (decoder.expectedFrames() > 0 && decoder.expectedFrames() < 100LL * bytes.size())
-        sound->interleaved.reserve(static_cast<std::size_t>(decoder.expectedFrames()) *
-                                   platform::PcmBuffer::CHANNELS);
-    while (!cancelled &&
-           decoder.decodeFrames(DECODE_PIECE_FRAMES, sound->interleaved) == DECODE_PIECE_FRAMES) {
-    }
-    if (cancelled)
-        return {};
+    auto sound = platform::StreamedSound::start([decoder](std::size_t maxFrames, std::vector<float>& out) {
+        return decoder->decodeFrames(maxFrames, out);
+    });
     // The decoder's own account (frame counts, library codes) means nothing to the user.
-    if (decoder.failed())
-        throw platform::Mp3Error(LibCalloutItemRenderer::DAMAGED.toStdString());
-    if (decoder.framesDecoded() == 0)
-        throw platform::Mp3Error(LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
+    if (sound->framesDecoded() == 0)
+        throw platform::Mp3Error(decoder->failed() ? LibCalloutItemRenderer::DAMAGED.toStdString()
+                                                   : LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
     return sound;
 }
 } // namespace
@@ -122,14 +112,14 @@ void LibCalloutItemRenderer::startPlayback() {
     }
     // The row plays from the press on; the sound joins in when its frames are ready.
     setIsPlaying(true);
-    _loading = platform::BackgroundDecode::start(
+    _loading = platform::BackgroundDecode::startStream(
         this,
-        [path = _myFile->file()](const std::atomic<bool>& cancelled) { return decodeFile(path, cancelled); },
-        [this](platform::DecodedSound result) { onLoaded(std::move(result)); });
+        [path = _myFile->file()](const std::atomic<bool>& cancelled) { return openFile(path, cancelled); },
+        [this](platform::OpenedStream result) { onLoaded(std::move(result)); });
     emit isLoadingChanged();
 }
 
-void LibCalloutItemRenderer::onLoaded(platform::DecodedSound result) {
+void LibCalloutItemRenderer::onLoaded(platform::OpenedStream result) {
     _loading.reset();
     emit isLoadingChanged();
     if (!result.sound) {

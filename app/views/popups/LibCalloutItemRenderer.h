@@ -23,8 +23,9 @@ namespace app {
 /// One row of the library: a saved recording's name and stats beside its play toggle. The row is in the
 /// state "normal" or "selected" (the list's selection decides); a press on the toggle plays the file from
 /// its start or stops it. A row stops playing when it leaves "selected" and when it leaves the screen.
-/// The file is read and decoded on a worker thread: from the press until its frames are ready the row is
-/// playing but loading (isLoading()), and stopping it then cancels the start.
+/// The file is read and its first piece decoded on a worker thread, the rest while it plays: from the press
+/// until its first frames are ready the row is playing but loading (isLoading()), and stopping it then
+/// cancels the start. A recording cut short plays up to where its frames stop.
 /// LibCalloutItemRendererView.qml draws it.
 class LibCalloutItemRenderer : public QObject {
     Q_OBJECT
@@ -81,7 +82,7 @@ signals:
 private:
     void onTogglePressed();
     void startPlayback();
-    void onLoaded(platform::DecodedSound result);
+    void onLoaded(platform::OpenedStream result);
     void cancelLoading();
     void onSoundComplete(std::uint64_t channel);
     void loadFailed(const QString& why);
