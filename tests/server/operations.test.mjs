@@ -92,6 +92,22 @@ test('one address is held to its connections, requests and uploads; other addres
   }
 });
 
+test('connections over the server cap are answered 503 at once', async () => {
+  const server = await startServer(['--max-connections', '2']);
+  try {
+    const held = [await connect(server.port, '127.0.0.21'), await connect(server.port, '127.0.0.22')];
+    await sleep(200);
+    const third = await connect(server.port, '127.0.0.23');
+    assert.ok(await until(() => third.closed));
+    assert.match(third.text, /^HTTP\/1\.1 503 [^]*Retry-After: \d+[^]*Error: The server is busy/);
+    for (const c of held) c.socket.destroy();
+    await sleep(200); // the server sees them go
+    assert.equal((await curl([server.url + '/healthz'])).status, 200);
+  } finally {
+    await server.stop();
+  }
+});
+
 test('X-Forwarded-For names the client only when a trusted proxy sends it; the log has a line per request', async () => {
   const server = await startServer(['--trusted-proxy', '127.0.0.8/31', '--requests-per-second', '1']);
   try {
