@@ -11,14 +11,14 @@ echo "== formatting"
 "$root/scripts/check-format.sh"
 
 echo "== engine under ASan and UBSan (build-asan/)"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_ENGINE_ONLY=ON -DTP_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_ENGINE_ONLY=ON -DTP_SANITIZE=ON -DTP_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 echo "== XML reader fuzzing, a short run (build-fuzz/)"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTP_ENGINE_ONLY=ON -DTP_SANITIZE=ON -DTP_FUZZ=ON >/dev/null
+  -DTP_ENGINE_ONLY=ON -DTP_SANITIZE=ON -DTP_FUZZ=ON -DTP_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build-fuzz" -j "$jobs" --target xml_reader_fuzz
 mkdir -p "$root/build-fuzz/corpus"
 if ! "$root/build-fuzz/bin/xml_reader_fuzz" -max_total_time=5 -dict="$root/tests/fuzz/xml.dict" \

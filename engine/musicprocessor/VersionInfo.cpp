@@ -137,7 +137,7 @@ std::uint32_t VersionInfo::getAsUint() const {
 std::string VersionInfo::toString() const {
     std::string text = std::to_string(_majorVersion) + "." + std::to_string(_minorVersion);
     if (_bugFixVersion != 0) {
-        text += "." + std::to_string(_bugFixVersion);
+        text.append(".").append(std::to_string(_bugFixVersion));
     }
     if (_developmentStage != DEVELOPMENT_STAGE_FINAL) {
         text += DEVELOPMENT_STAGE_STRINGS[_developmentStage];

@@ -318,7 +318,7 @@ std::string positionalOrExponent(bool negative, const Decimal& decimal, std::siz
     if (e < smallestPositional || e > largestPositional) {
         text += digits.substr(0, 1);
         if (digits.size() > 1) {
-            text += "." + digits.substr(1);
+            text.append(".").append(digits, 1);
         }
         return text + "e" + (e < 0 ? "-" : "+") + std::to_string(std::abs(e));
     }

@@ -33,9 +33,8 @@ Bytes waveOf(std::uint16_t format, std::uint16_t channels, std::uint16_t bits, c
              const Bytes& extraChunk = {}) {
     const auto head =
         WaveFile::header(format, channels, bits, engine::SAMPLE_RATE, std::uint32_t(data.size()));
-    Bytes bytes(head.begin(), head.begin() + 12);
-    bytes.insert(bytes.end(), extraChunk.begin(), extraChunk.end());
-    bytes.insert(bytes.end(), head.begin() + 12, head.end());
+    Bytes bytes(head.begin(), head.end());
+    bytes.insert(bytes.begin() + 12, extraChunk.begin(), extraChunk.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
     const auto riffSize = std::uint32_t(bytes.size() - 8);
     std::memcpy(bytes.data() + 4, &riffSize, 4); // little-endian machine, as the files are

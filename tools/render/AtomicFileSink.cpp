@@ -16,7 +16,8 @@ namespace tools {
 AtomicFileSink::AtomicFileSink(std::string path) : _path(std::move(path)) {
     const std::filesystem::path target(_path);
     const std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        (target.parent_path() / std::string(".").append(target.filename().string()).append(".XXXXXX"))
+            .string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     _fd = ::mkstemp(name.data());
