@@ -46,7 +46,10 @@ public:
     /// Reads an XML document and gives its root element. A document that is not well-formed fails with
     /// MusicProcessorError naming the fault and where it is. (In XmlUtilsParse.cpp, with pugixml.)
     static XmlElement parseDocument(std::string_view text);
-    /// The document text of a tree, with a declaration and one element a line, indented.
+    /// The document text of a tree, with a declaration and one element a line, indented. Every conforming
+    /// XML 1.0 parser reads it back as the same tree: a tree that cannot be written so (a null root, a name
+    /// that is not an XML name, text that is not UTF-8 or holds a character XML forbids, such as most
+    /// control characters) is refused with MusicProcessorError saying where, and nothing is written.
     static std::string writeDocument(const XmlElement& root);
 
     /// Throws MusicProcessorError when an element at `depth` (the root is 1) nests deeper than

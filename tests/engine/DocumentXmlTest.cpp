@@ -2,16 +2,22 @@
 #include "engine/musicprocessor/MusicProcessorError.h"
 #include "engine/util/XmlUtils.h"
 
+#include "tests/engine/EngineTestHelpers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 
 using engine::MusicProcessorError;
 using engine::XmlElement;
 using engine::XmlUtils;
+using enginetest::failureOf;
 using ::testing::HasSubstr;
 
 namespace {
@@ -171,7 +177,6 @@ TEST(DocumentXmlTest, TextsSurviveWritingAndReading) {
     XmlElement root("root");
     root.appendTextChild("markup", "a < b && c > d \"quoted\" 'single' ]]>")
         .appendTextChild("lines", "one\r\ntwo\rthree\n\tfour")
-        .appendTextChild("control", std::string("bell\x07"))
         .appendTextChild("blanks", "   ")
         .appendTextChild("padded", "  x  ")
         .appendTextChild("utf8", "pauze \xC3\xA9\xE2\x99\xAA")
@@ -184,6 +189,117 @@ TEST(DocumentXmlTest, TextsSurviveWritingAndReading) {
     EXPECT_THAT(document, HasSubstr("<empty />"));
     EXPECT_EQ(document.find("<![CDATA["), std::string::npos);
     EXPECT_EQ(XmlUtils::parseDocument(document), root);
+}
+
+TEST(DocumentXmlTest, TreesNoConformingParserWouldReadAreRefused) {
+    const auto written = [](const XmlElement& root) {
+        return failureOf([&] { XmlUtils::writeDocument(root); });
+    };
+    const auto withText = [](std::string text) {
+        XmlElement root("root");
+        root.appendTextChild("value", std::move(text));
+        return root;
+    };
+    struct Case {
+        XmlElement root;
+        const char* failure;
+    };
+    XmlElement attribute("root");
+    attribute.appendAttribute("a", "x\x1fy");
+    XmlElement spaced("root");
+    spaced.appendTextChild("a b", "1");
+    XmlElement digitFirst("root");
+    digitFirst.appendTextChild("1st", "1");
+    XmlElement mixed("root");
+    mixed.setText("\f");
+    mixed.appendTextChild("child", "");
+    const Case cases[] = {
+        {withText(std::string("bell\x07")),
+         "Cannot write XML: the text of <value> holds U+0007, a character XML 1.0 does not allow"},
+        {withText(std::string(1, '\0')),
+         "Cannot write XML: the text of <value> holds U+0000, a character XML 1.0 does not allow"},
+        {withText("\xEF\xBF\xBE"),
+         "Cannot write XML: the text of <value> holds U+FFFE, a character XML 1.0 does not allow"},
+        {withText("ab\xFF"), "Cannot write XML: the text of <value> is not UTF-8 at byte 2"},
+        {withText("\xC0\xAF"), "Cannot write XML: the text of <value> is not UTF-8 at byte 0"}, // overlong
+        {withText("\xED\xA0\x80"),
+         "Cannot write XML: the text of <value> is not UTF-8 at byte 0"},                       // surrogate
+        {withText("\xE2\x99"), "Cannot write XML: the text of <value> is not UTF-8 at byte 0"}, // cut short
+        {mixed, "Cannot write XML: the text of <root> holds U+000C, a character XML 1.0 does not allow"},
+        {attribute,
+         "Cannot write XML: the attribute a of <root> holds U+001F, a character XML 1.0 does not allow"},
+        {spaced, "Cannot write XML: \"a b\" is not an XML name"},
+        {digitFirst, "Cannot write XML: \"1st\" is not an XML name"},
+        {XmlElement(), "Cannot write XML: a document needs a root element"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(written(c.root), c.failure);
+    }
+}
+
+std::string hexOf(std::string_view bytes) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        out += HEX[static_cast<unsigned char>(c) >> 4];
+        out += HEX[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
+}
+
+TEST(DocumentXmlTest, ADocumentWithEveryAllowedKindOfTextPassesAConformingParser) {
+    XmlElement root("r\xC3\xA9sum\xC3\xA9");
+    root.appendAttribute("a", "tab\tline\ncr\r<&>\"'");
+    root.appendTextChild("markup", "a < b && c > d ]]>")
+        .appendTextChild("lines", "one\r\ntwo\rthree\n\tfour")
+        .appendTextChild("wide", "\xE2\x99\xAA \xF0\x9F\x8E\xB9 \xEF\xBF\xBD")
+        .appendTextChild("empty", "");
+    XmlElement mixed("mixed");
+    mixed.setText(" \t\r\n");
+    mixed.appendTextChild("x", "1");
+    root.appendChild(mixed);
+    const std::string path = testing::TempDir() + "expat-check.xml";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << XmlUtils::writeDocument(root);
+    }
+    // Python's expat, a conforming XML 1.0 parser, reads it and prints each element's name, attribute
+    // values and own text, as UTF-8 in hexadecimal.
+    const std::string script =
+        "import sys, xml.parsers.expat\n"
+        "p = xml.parsers.expat.ParserCreate()\n"
+        "stack, lines = [], []\n"
+        "def start(name, attrs):\n"
+        "    stack.append([name, ''.join(attrs[k] for k in sorted(attrs)), ''])\n"
+        "def end(name):\n"
+        "    n, a, t = stack.pop()\n"
+        "    lines.append(' '.join(x.encode().hex() for x in (n, a, t)))\n"
+        "def text(data):\n"
+        "    stack[-1][2] += data\n"
+        "p.StartElementHandler, p.EndElementHandler, p.CharacterDataHandler = start, end, text\n"
+        "p.ParseFile(open(sys.argv[1], 'rb'))\n"
+        "print('\\n'.join(lines))\n";
+    std::string output;
+    FILE* pipe = popen(("python3 -c \"" + script + "\" " + path + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, n);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    const auto line = [](const XmlElement& element, std::string_view attributes, std::string_view text) {
+        return hexOf(element.getName()) + " " + hexOf(attributes) + " " + hexOf(text) + "\n";
+    };
+    std::string expected;
+    for (const XmlElement& child : root.getChildren()) {
+        for (const XmlElement& grandchild : child.getChildren()) {
+            expected += line(grandchild, "", grandchild.getText());
+        }
+        expected += line(child, "", child.getText());
+    }
+    // The root's own text is the indentation the writer adds around its children.
+    expected += hexOf(root.getName()) + " " + hexOf(root.getAttributes()[0].second) + " ";
+    EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
 }
 
 TEST(DocumentXmlTest, ElementsWithBothTextAndChildrenSurviveWritingAndReading) {

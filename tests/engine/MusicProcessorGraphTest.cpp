@@ -49,6 +49,11 @@ public:
             }
         ++runs;
     }
+    // Pins made after the node was added to a graph, which has no slots for them.
+    void growPins(std::uint32_t audioIn, std::uint32_t eventIn) {
+        setNumberOfAudioInputs(audioIn);
+        setNumberOfEventInputs(eventIn);
+    }
     double level = 0.25;
     double noteFrame = 0;
     int runs = 0;
@@ -119,6 +124,35 @@ TEST(MusicProcessorGraphTest, RefusedConnectionsChangeNothing) {
     EXPECT_EQ(graph.getNumberOfAudioChannels(), 1u);
     EXPECT_EQ(graph.getNumberOfEventLists(), 0u);
     EXPECT_FALSE(b.getAudioInputPin(1).isConnected());
+}
+
+TEST(MusicProcessorGraphTest, APinAddedAfterItsProcessorIsRefusedAndLeavesNoWire) {
+    MusicProcessorGraph graph(64);
+    Node source(0, 1, 0, 1), sink(1, 0, 1, 0);
+    graph.addProcessor(source);
+    graph.addProcessor(sink);
+    sink.growPins(3, 3);
+    const std::string message =
+        "Trying to connect a pin its processor did not have when it was added to the graph";
+    EXPECT_EQ(failureOf([&] { graph.connect(source.getAudioOutputPin(0), sink.getAudioInputPin(2), true); }),
+              message);
+    EXPECT_EQ(failureOf([&] { graph.connect(source.getEventOutputPin(0), sink.getEventInputPin(2)); }),
+              message);
+    EXPECT_EQ(graph.getNumberOfConnections(), 0u);
+    EXPECT_EQ(graph.getNumberOfAudioChannels() + graph.getNumberOfEventLists(), 0u);
+    EXPECT_FALSE(source.getAudioOutputPin(0).isConnected());
+    EXPECT_FALSE(sink.getEventInputPin(2).isConnected());
+    // The slots that were there still wire and carry a block; removing the node finds no stale wire.
+    graph.connect(source.getAudioOutputPin(0), sink.getAudioInputPin(0));
+    graph.connect(source.getEventOutputPin(0), sink.getEventInputPin(0));
+    EXPECT_EQ(graph.getNumberOfConnections(), 2u);
+    graph.initialize();
+    graph.process();
+    EXPECT_EQ(graph.getAudioInputBuffers(sink)->channels[0]->getFirst()->value, 0.25);
+    EXPECT_EQ(graph.getEventInputBuffers(sink)->channels[0]->getNumNodes(), 1u);
+    graph.removeProcessor(sink);
+    EXPECT_EQ(graph.getNumberOfConnections(), 0u);
+    EXPECT_FALSE(source.getAudioOutputPin(0).isConnected());
 }
 
 TEST(MusicProcessorGraphTest, LoopsAreRefusedDirectAndRoundabout) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace engine;
@@ -107,6 +108,26 @@ TEST(SimpleSynthTest, NotesAtOneFrameAddUpNewestFirst) {
     EXPECT_EQ(rig.synth.getActiveVoices().getHead()->data->getEvent()->int0, 2);
     EXPECT_EQ(rig.l(300), double(RampSound::valueAt(0)) * 0.2 + double(RampSound::valueAt(0)) * 1.0);
     EXPECT_EQ(rig.l(299), 0);
+}
+
+TEST(SimpleSynthTest, ANoteTimedOutsideTheBlockPlaysFromItsFirstFrame) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    for (double time : {std::numeric_limits<double>::quiet_NaN(), -1.0, -INF, BLOCK + 0.5, 1e300, INF}) {
+        RampSound sound(20000);
+        Rig rig({{1, &sound}});
+        rig.noteAt(time, 1, 1.0);
+        rig.block();
+        EXPECT_EQ(rig.l(0), double(RampSound::valueAt(0))) << time;
+        EXPECT_EQ(rig.l(BLOCK - 1), double(RampSound::valueAt(BLOCK - 1))) << time;
+    }
+    // A note after one without a time still starts on its own frame.
+    RampSound first(20000), second(20000);
+    Rig rig({{1, &first}, {2, &second}});
+    rig.noteAt(std::numeric_limits<double>::quiet_NaN(), 1, 1.0);
+    rig.noteAt(200, 2, 0.5);
+    rig.block();
+    EXPECT_EQ(rig.l(199), double(RampSound::valueAt(199)));
+    EXPECT_EQ(rig.l(200), double(RampSound::valueAt(200)) + double(RampSound::valueAt(0)) * 0.5);
 }
 
 TEST(SimpleSynthTest, DropsNotesItCannotPlayWithoutDisturbingTheOthers) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,17 @@ void require(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "broken: %s\n", what);
         std::abort();
+    }
+}
+
+// The document of a tree, or nothing when the writer refuses the tree: texts read from a document may hold
+// characters that XML 1.0 cannot carry, which the writer refuses rather than write a broken document.
+std::optional<std::string> written(const XmlElement& root) {
+    try {
+        return XmlUtils::writeDocument(root);
+    } catch (const MusicProcessorError& error) {
+        require(std::string_view(error.what()).starts_with("Cannot write XML: "), "writing failed otherwise");
+        return std::nullopt;
     }
 }
 
@@ -50,12 +62,15 @@ void checkParameterSet(const XmlElement& root) {
     if (hasHugeMatrix(set)) {
         return;
     }
-    const std::string written = XmlUtils::writeDocument(set.serializeToXML());
+    const std::optional<std::string> document = written(set.serializeToXML());
+    if (!document) {
+        return;
+    }
     ParameterSet again;
-    again.unserializeFromXML(XmlUtils::parseDocument(written));
+    again.unserializeFromXML(XmlUtils::parseDocument(*document));
     require(again.getNumberOfParameters() == set.getNumberOfParameters(),
             "a set read back has other parameters");
-    require(XmlUtils::writeDocument(again.serializeToXML()) == written, "a set reads back differently");
+    require(written(again.serializeToXML()) == document, "a set reads back differently");
 }
 
 // A document the clock refuses leaves it as it was; one it takes writes back as what it then reads.
@@ -70,10 +85,11 @@ void checkClock(const XmlElement& root) {
                 "a refused document changed the clock");
         return;
     }
-    const std::string written = XmlUtils::writeDocument(clock.serializeToXML());
+    const std::optional<std::string> document = written(clock.serializeToXML());
+    require(document.has_value(), "a clock's own texts cannot be written");
     Clock again;
-    again.unserializeFromXML(XmlUtils::parseDocument(written));
-    require(XmlUtils::writeDocument(again.serializeToXML()) == written, "a clock reads back differently");
+    again.unserializeFromXML(XmlUtils::parseDocument(*document));
+    require(written(again.serializeToXML()) == document, "a clock reads back differently");
 }
 
 } // namespace
@@ -86,8 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const MusicProcessorError&) {
         return 0;
     }
-    require(XmlUtils::parseDocument(XmlUtils::writeDocument(root)) == root,
-            "a document reads back differently");
+    const std::optional<std::string> again = written(root);
+    if (!again) {
+        return 0;
+    }
+    require(XmlUtils::parseDocument(*again) == root, "a document reads back differently");
     checkParameterSet(root.getName() == "MusicProcessor" && root.findChild("ParameterSet") != nullptr
                           ? *root.findChild("ParameterSet")
                           : root);

@@ -88,36 +88,47 @@ void MusicProcessorGraph::connect(Pin& first, Pin& second, bool quiet) {
         throw MusicProcessorError("Trying to connect pins in a loop: a processor would feed itself!");
     }
 
-    _connections.emplace_back(outputPin, inputPin, *from, *to);
-    MusicProcessorGraphConnection* connection = &_connections.back();
+    // Everything that can fail comes before the first change, so a refused wire leaves no trace.
+    const bool audio = inputPin.getType() == Pin::AUDIO_PIN;
     const std::uint32_t in = inputPin.getIndex();
     const std::uint32_t out = outputPin.getIndex();
-    if (inputPin.getType() == Pin::AUDIO_PIN) {
-        to->audioInputConnections.push_back(connection);
-        from->audioOutputConnections.push_back(connection);
+    const std::size_t inSlots =
+        audio ? to->audioInputBuffer.channels.size() : to->eventInputBuffer.channels.size();
+    const std::size_t outSlots =
+        audio ? from->audioOutputBuffer.channels.size() : from->eventOutputBuffer.channels.size();
+    if (in >= inSlots || out >= outSlots)
+        throw MusicProcessorError(
+            "Trying to connect a pin its processor did not have when it was added to the graph");
+    auto& inputConnections = audio ? to->audioInputConnections : to->eventInputConnections;
+    auto& outputConnections = audio ? from->audioOutputConnections : from->eventOutputConnections;
+    inputConnections.reserve(inputConnections.size() + 1);
+    outputConnections.reserve(outputConnections.size() + 1);
+    _connections.emplace_back(outputPin, inputPin, *from, *to);
+    try {
+        // A new channel when the input has none and none was released; given out below.
+        if (audio && !to->audioInputBuffer.channels[in] && _audioBufferChannels.empty())
+            _audioBuffer.addChannel(_bufferSize);
+        if (!audio && !to->eventInputBuffer.channels[in] && _eventBufferChannels.empty())
+            _eventBuffer.addChannel();
+    } catch (...) {
+        _connections.pop_back();
+        throw;
+    }
+
+    // From here on nothing throws.
+    MusicProcessorGraphConnection* connection = &_connections.back();
+    inputConnections.push_back(connection);
+    outputConnections.push_back(connection);
+    if (audio) {
         if (!to->audioInputBuffer.channels[in]) {
-            AudioChannel* channel = nullptr;
-            if (auto released = _audioBufferChannels.popHead()) {
-                channel = *released;
-            } else {
-                _audioBuffer.addChannel(_bufferSize);
-                channel = _audioBuffer.channels.back();
-            }
-            to->audioInputBuffer.setChannel(in, channel);
+            const auto released = _audioBufferChannels.popHead();
+            to->audioInputBuffer.setChannel(in, released ? *released : _audioBuffer.channels.back());
         }
         from->audioOutputBuffer.setChannel(out, to->audioInputBuffer.channels[in]);
     } else {
-        to->eventInputConnections.push_back(connection);
-        from->eventOutputConnections.push_back(connection);
         if (!to->eventInputBuffer.channels[in]) {
-            SortedEventList* list = nullptr;
-            if (auto released = _eventBufferChannels.popHead()) {
-                list = *released;
-            } else {
-                _eventBuffer.addChannel();
-                list = _eventBuffer.channels.back();
-            }
-            to->eventInputBuffer.setChannel(in, list);
+            const auto released = _eventBufferChannels.popHead();
+            to->eventInputBuffer.setChannel(in, released ? *released : _eventBuffer.channels.back());
         }
         from->eventOutputBuffer.setChannel(out, to->eventInputBuffer.channels[in]);
     }

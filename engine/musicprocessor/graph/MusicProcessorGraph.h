@@ -40,7 +40,8 @@ public:
     /// Wires an output pin to an input pin; the pins may be given in either order. Fails, unless quiet, when
     /// they cannot be connected (same direction, different kinds, the output already feeds an input, the
     /// pair already connected) or when the wire would close a loop; fails even when quiet when a processor
-    /// was never added. A failed call changes nothing.
+    /// was never added or a pin is one its processor did not have when it was added (its pins changed
+    /// since). A failed call changes nothing.
     void connect(Pin& outputPin, Pin& inputPin, bool quiet = false);
     /// Unwires the pair (either order); fails, unless quiet, when they are not connected.
     void disconnect(Pin& outputPin, Pin& inputPin, bool quiet = false);
@@ -68,6 +69,8 @@ public:
     /// How many audio channels and event lists the graph has made so far (released ones included).
     std::uint32_t getNumberOfAudioChannels() const { return _audioBuffer.getNumChannels(); }
     std::uint32_t getNumberOfEventLists() const { return _eventBuffer.getNumChannels(); }
+    /// How many wires there are.
+    std::size_t getNumberOfConnections() const { return _connections.size(); }
     /// The processors in the order process() last ran them (for checking a graph's order).
     const std::vector<const MusicProcessor*>& getLastProcessingOrder() const { return _lastOrder; }
 

@@ -40,8 +40,10 @@ void SimpleSynth::process(MultiChannelAudioBuffer&, MultiChannelAudioBuffer& aud
     const auto blockSize = std::int32_t(getAudioBlockSize());
     std::int32_t offset = 0;
     for (const MusicEvent* event = eventInputs.channels[0]->getHead(); event; event = event->next) {
-        // Events arrive in order within the block; anything else is held to the block's bounds.
-        const auto frames = std::int32_t(std::clamp(event->time - offset, 0.0, double(blockSize - offset)));
+        // Events arrive in order within the block. A time outside it (not-a-number included) has no frame
+        // to play on: it plays at the block's first frame, that is, as soon as the events before it allow.
+        const double time = event->time >= 0 && event->time <= blockSize ? event->time : 0.0;
+        const auto frames = std::int32_t(std::clamp(time - offset, 0.0, double(blockSize - offset)));
         if (frames > 0)
             processSlice(offset, frames, audioOutputs);
         processEvent(*event);
