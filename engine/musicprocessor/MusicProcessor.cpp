@@ -2,8 +2,11 @@
 
 #include "engine/musicprocessor/MusicProcessorError.h"
 #include "engine/musicprocessor/parameters/BoolParameter.h"
+#include "engine/musicprocessor/parameters/BoolParameterProperties.h"
 #include "engine/musicprocessor/parameters/IntegerParameter.h"
+#include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
 #include "engine/musicprocessor/parameters/RealParameter.h"
+#include "engine/musicprocessor/parameters/RealParameterProperties.h"
 #include "engine/musicprocessor/parameters/StringParameter.h"
 
 namespace engine {
@@ -179,6 +182,40 @@ Parameter& MusicProcessor::createAndAddParameter(std::unique_ptr<ParameterProper
     Parameter& parameter = _parameterSet.createAndAddParameter(std::move(properties));
     parameter.addListener(*this);
     return parameter;
+}
+
+namespace {
+
+// The constructors fill an empty short name and short description from the name and description; a
+// description's texts stand as given.
+template <typename Record, typename Description>
+std::unique_ptr<Record> withTextsAsGiven(std::unique_ptr<Record> record, const Description& description) {
+    record->setShortName(description.shortName);
+    record->setShortDescription(description.shortDescription);
+    return record;
+}
+
+} // namespace
+
+RealParameter& MusicProcessor::addRealParameter(const RealParameterDescription& d) {
+    auto record = std::make_unique<RealParameterProperties>(
+        d.id, d.name, d.shortName, d.description, d.shortDescription, d.unit, false, d.ioDirection, d.initial,
+        d.defaultValue, d.minimum, d.maximum, nullptr, false, false, d.save);
+    return static_cast<RealParameter&>(createAndAddParameter(withTextsAsGiven(std::move(record), d)));
+}
+
+IntegerParameter& MusicProcessor::addIntegerParameter(const IntegerParameterDescription& d) {
+    auto record = std::make_unique<IntegerParameterProperties>(
+        d.id, d.name, d.shortName, d.description, d.shortDescription, d.unit, false, d.ioDirection, d.initial,
+        d.defaultValue, d.minimum, d.maximum, nullptr, false, false, d.save);
+    return static_cast<IntegerParameter&>(createAndAddParameter(withTextsAsGiven(std::move(record), d)));
+}
+
+BoolParameter& MusicProcessor::addBoolParameter(const BoolParameterDescription& d) {
+    auto record = std::make_unique<BoolParameterProperties>(
+        d.id, d.name, d.shortName, d.description, d.shortDescription, false, d.ioDirection, d.initial,
+        d.defaultValue, nullptr, false, d.trueText, d.falseText, d.save);
+    return static_cast<BoolParameter&>(createAndAddParameter(withTextsAsGiven(std::move(record), d)));
 }
 
 void MusicProcessor::addParameter(std::unique_ptr<Parameter> parameter) {

@@ -8,6 +8,7 @@
 #include "engine/musicprocessor/VersionInfo.h"
 #include "engine/musicprocessor/parameters/IParameterChangeListener.h"
 #include "engine/musicprocessor/parameters/Parameter.h"
+#include "engine/musicprocessor/parameters/ParameterDescription.h"
 #include "engine/musicprocessor/parameters/ParameterProperties.h"
 #include "engine/musicprocessor/parameters/ParameterSet.h"
 #include "engine/serialization/ISerializable.h"
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace engine {
+
+class BoolParameter;
+class IntegerParameter;
+class RealParameter;
 
 /// The base of every processor: identity (name, vendor, version, ID), numbered pins, the audio format
 /// (fixed while initialized), the role in musical timekeeping, and the processor's parameters, which it
@@ -106,6 +111,12 @@ public:
 
     /// Makes a parameter of the record's kind, adds it to the set and listens to it.
     Parameter& createAndAddParameter(std::unique_ptr<ParameterProperties> properties);
+    /// Makes the record a description asks for (through the record's own constructor, its texts kept as
+    /// given), the parameter on it at its initial value, adds it and listens to it. Fails as
+    /// createAndAddParameter does: a range that is empty or misses the values, an id already in the set.
+    RealParameter& addRealParameter(const RealParameterDescription& description);
+    IntegerParameter& addIntegerParameter(const IntegerParameterDescription& description);
+    BoolParameter& addBoolParameter(const BoolParameterDescription& description);
     /// Adds the parameter to the set and listens to it.
     void addParameter(std::unique_ptr<Parameter> parameter);
     std::uint32_t getNumberOfParameters() const { return _parameterSet.getNumberOfParameters(); }

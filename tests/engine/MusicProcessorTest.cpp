@@ -1,5 +1,6 @@
 #include "engine/musicprocessor/MusicProcessor.h"
 #include "engine/musicprocessor/MusicProcessorError.h"
+#include "engine/musicprocessor/parameters/BoolParameter.h"
 #include "engine/musicprocessor/parameters/BoolParameterProperties.h"
 #include "engine/musicprocessor/parameters/IntegerParameter.h"
 #include "engine/musicprocessor/parameters/IntegerParameterProperties.h"
@@ -275,6 +276,46 @@ TEST(MusicProcessorTest, ParametersAreOwnedAndListenedTo) {
     EXPECT_EQ(processor.getIntegerParameterValue("/numerator/"), 3);
     EXPECT_TRUE(processor.getBoolParameterValue("/loop/"));
     EXPECT_EQ(processor.getStringParameterValue("/label/"), "none");
+}
+
+TEST(MusicProcessorTest, DescribedParametersAreMadeWithTheirTextsAsGiven) {
+    TestProcessor processor;
+    RealParameter& gain = processor.addRealParameter({.id = "/gain/",
+                                                      .name = "Gain",
+                                                      .description = "How loud",
+                                                      .unit = "dB",
+                                                      .minimum = -60,
+                                                      .maximum = 6,
+                                                      .initial = -6,
+                                                      .defaultValue = 0,
+                                                      .ioDirection = IODirection::INPUT_ONLY});
+    IntegerParameter& steps = processor.addIntegerParameter(
+        {.id = "/steps/", .name = "Steps", .shortName = "St", .maximum = 16, .initial = 8, .save = false});
+    BoolParameter& mute = processor.addBoolParameter({.id = "/mute/", .name = "Mute", .trueText = "muted"});
+    EXPECT_EQ(processor.getParameter("/gain/"), &gain);
+    EXPECT_EQ(gain.getValue(), -6);
+    const auto& gainRecord = gain.getProperties();
+    EXPECT_EQ(gainRecord.getShortName(), "") << "an empty short name is not filled from the name";
+    EXPECT_EQ(gainRecord.getShortDescription(), "");
+    EXPECT_EQ(gainRecord.getDescription(), "How loud");
+    EXPECT_EQ(gainRecord.getUnit(), "dB");
+    EXPECT_EQ(gainRecord.getIODirection(), IODirection::INPUT_ONLY);
+    EXPECT_EQ(gain.setToDefaultValue().getValueAsString(), "0.00000000000000000000");
+    EXPECT_EQ(steps.getValue(), 8);
+    EXPECT_EQ(steps.getProperties().getShortName(), "St");
+    EXPECT_FALSE(steps.getProperties().getSave());
+    EXPECT_FALSE(steps.setValue(17));
+    EXPECT_EQ(mute.getValueAsString(), "false");
+    EXPECT_TRUE(mute.setValue(true));
+    EXPECT_EQ(mute.getValueAsString(), "muted");
+    EXPECT_EQ(processor.changes, (std::vector<std::string>{"/gain/", "/mute/"}));
+    // The records' own constructor checks apply, and a refused description adds nothing.
+    expectError(
+        [&] { processor.addRealParameter({.id = "/bad/", .minimum = 1, .maximum = 0}); },
+        "Maximum value is smaller than minimum value in RealParameterProperties.RealParameterProperties");
+    expectError([&] { processor.addIntegerParameter({.id = "/steps/"}); },
+                "parameter with ID /steps/ already exists in ParameterSet.addParameter");
+    EXPECT_EQ(processor.getNumberOfParameters(), 3u);
 }
 
 TEST(MusicProcessorTest, NormalizedAccessGoesThroughTheNormalizer) {

@@ -39,11 +39,6 @@ public:
     void onParameterChange(Parameter& parameter) override;
 
 private:
-    // Position changes come and go every block; spent ones are kept here and reused, so a block allocates
-    // nothing.
-    void appendPositionChange(double frame, double position);
-    void recycleEvents();
-
     RealParameter* _tempo;
     BoolParameter* _playing;
     RealParameter* _loopStart;
@@ -55,7 +50,6 @@ private:
     IntegerParameter* _numeratorReference;
     IntegerParameter* _denominatorReference;
     bool _positionHasChanged = false;
-    std::vector<std::unique_ptr<MusicEvent>> _spareEvents;
 };
 
 } // namespace engine

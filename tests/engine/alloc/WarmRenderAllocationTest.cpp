@@ -108,3 +108,33 @@ TEST(WarmRenderAllocationTest, ASecondRenderAllocatesNothingInAnyBlockAndWritesT
     EXPECT_EQ(secondBytes, firstBytes);
     EXPECT_GT(secondBytes.size(), 44u + 40 * BLOCK * 4);
 }
+
+// The clock's position changes, one at every loop wrap here, come from the events' own pool like every
+// other event: once the pool is warm, a clock that wraps in every block allocates nothing.
+class TimeInfoProbe : public MusicProcessor {
+public:
+    TimeInfoProbe() { consumesTimeInfo(); }
+    const SortedEventList& events() const { return getTimeInfo()->events; }
+};
+
+TEST(WarmRenderAllocationTest, AClockWrappingEveryBlockAllocatesNothingOnceWarm) {
+    Clock clock;
+    TimeInfoProbe probe;
+    probe.setTimeInfoProvider(&clock);
+    clock.setAudioBlockSize(BLOCK);
+    clock.initialize();
+    clock.setRealParameterValue(Clock::P_TEMPO(), 60);
+    clock.setRealParameterValue(Clock::P_LOOP_END(), 0.01); // a block is 0.046 bars at tempo 60
+    MultiChannelAudioBuffer none;
+    MultiChannelEventBuffer noEvents;
+    const auto blocks = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            clock.process(none, none, noEvents, noEvents);
+    };
+    blocks(4);
+    ASSERT_FALSE(probe.events().empty());
+    const long long before = alloccount::heapAllocations();
+    blocks(1000);
+    EXPECT_EQ(alloccount::heapAllocations() - before, 0);
+    EXPECT_FALSE(probe.events().empty());
+}
