@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -94,6 +95,19 @@ void TackPiano::loadFonts() {
             QTextStream(stderr) << "tackpiano: font " << face.file
                                 << " not found; texts use the default font\n";
     }
+    // Names may hold emoji, which none of the app's faces draws: each falls back to the colour emoji face
+    // before any other the system might pick (a monochrome one, or none: empty boxes).
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    if (!QFontDatabase::hasFamily(emoji)) {
+        const QString file = fontFile(QStringLiteral("noto/NotoColorEmoji.ttf"));
+        if (file.isEmpty() || QFontDatabase::addApplicationFont(file) < 0) {
+            QTextStream(stderr)
+                << "tackpiano: font noto/NotoColorEmoji.ttf not found; emoji in names show as boxes\n";
+            return;
+        }
+    }
+    for (const QString& family : {_calibri, _roboto})
+        QFont::insertSubstitution(family, emoji);
 }
 
 bool TackPiano::start() {

@@ -26,6 +26,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # loads at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-window, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-shapes, \
-qml6-module-qtqml-workerscript, libqt6svg6, fonts-roboto, fonts-crosextra-carlito")
+qml6-module-qtqml-workerscript, libqt6svg6, fonts-roboto, fonts-crosextra-carlito, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, xdg-utils")
 include(CPack)

@@ -331,6 +331,28 @@ TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
     EXPECT_TRUE(PopupLayer::instance().contains(library)) << "the library stays";
 }
 
+TEST_F(LibCalloutViewTest, ANameWithEmojiIsDrawnInColourNotAsEmptyBoxes) {
+    // A red apple and a green apple: no face of the app's draws them, the colour emoji fallback does.
+    put(QString::fromUtf8("\xF0\x9F\x8D\x8E\xF0\x9F\x8D\x8F take.mp3"), noteMp3());
+    ASSERT_NE(openLibrary(), nullptr);
+    QQuickItem* name = findVisibleItem(find("libRow0"), "nameLabel");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->property("text").toString().startsWith(QString::fromUtf8("\xF0\x9F\x8D\x8E")));
+    saveScreenshot("library-emoji-name.png");
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.devicePixelRatio();
+    const QRect box = name->mapRectToScene(QRectF(0, 0, name->width(), name->height())).toAlignedRect();
+    int red = 0, green = 0;
+    for (int y = int(box.top() * ratio); y < int(box.bottom() * ratio); ++y)
+        for (int x = int(box.left() * ratio); x < int(box.right() * ratio); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 160 && c.green() < 110 && c.blue() < 110;
+            green += c.green() > 140 && c.red() < 150 && c.blue() < 110;
+        }
+    EXPECT_GT(red, 20) << "the red apple's pixels";
+    EXPECT_GT(green, 20) << "the green apple's pixels";
+}
+
 TEST_F(LibCalloutViewTest, AScreenReaderHearsEachRowsNameDateAndSizeAndEachButtonsJob) {
     put("Night song.mp3", noteMp3());
     LibCallout* library = openLibrary();

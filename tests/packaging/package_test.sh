@@ -22,7 +22,7 @@ if grep -E 'Test$|bench_|/build/|\.a$' <<<"$files"; then fail "the package holds
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for want in libqt6quick6 libqt6multimedia6 libmpg123-0 libmp3lame0 libsqlite3-0 qml6-module-qtquick-controls \
-    qml6-module-qtquick-shapes libqt6svg6 fonts-roboto fonts-crosextra-carlito; do
+    qml6-module-qtquick-shapes libqt6svg6 fonts-roboto fonts-crosextra-carlito fonts-noto-color-emoji; do
   grep -q "\b$want\b" <<<"$depends" || fail "Depends lacks $want: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Package) == tackpiano ]] || fail "package name"
