@@ -27,6 +27,17 @@
 
 namespace app {
 
+namespace {
+// Lets go of an adapter that may be sending the notification being handled: it is silenced at once and
+// deleted once that notification has returned.
+template <typename Adapter> void dropLater(std::unique_ptr<Adapter>& adapter, QObject* listener) {
+    if (!adapter)
+        return;
+    adapter->disconnect(listener);
+    adapter.release()->deleteLater();
+}
+} // namespace
+
 HomeViewHelper::HomeViewHelper(TackPianoHomeView* view, Services services, QObject* parent)
     : QObject(parent), _view(view), _services(std::move(services)) {
     if (_services.clock == nullptr || _services.documents == nullptr || _services.browser == nullptr ||
@@ -328,20 +339,13 @@ void HomeViewHelper::moveTo(Job& job, Stage stage) {
     // that ended it, so they go once that has returned.
     if (job.renderListener != 0 && _renderer)
         _renderer->removeProgressListener(job.renderListener);
-    if (job.check) {
-        job.check->disconnect(this);
+    if (job.check)
         job.check->cancel();
-        job.check.release()->deleteLater();
-    }
-    if (job.encoder) {
-        job.encoder->disconnect(this);
+    if (job.encoder)
         job.encoder->cancel();
-        job.encoder.release()->deleteLater();
-    }
-    if (job.upload) {
-        job.upload->disconnect(this);
-        job.upload.release()->deleteLater();
-    }
+    dropLater(job.check, this);
+    dropLater(job.encoder, this);
+    dropLater(job.upload, this);
     _jobs.erase(
         std::remove_if(_jobs.begin(), _jobs.end(), [&](const auto& owned) { return owned.get() == &job; }),
         _jobs.end());

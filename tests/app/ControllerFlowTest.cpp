@@ -10,6 +10,7 @@
 #include "app/vo/SoundVo.h"
 #include "tests/app/PopupLayerHelpers.h"
 #include "tests/support/ScriptedServices.h"
+#include "tests/support/SineSound.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,23 +25,6 @@ using Stage = HomeViewHelper::Stage;
 namespace {
 
 using tacktest::alertMessages;
-
-/// A note of 0.1 s: a 440 Hz sine.
-class SineSound final : public engine::IPlatformSound {
-public:
-    std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override {
-        std::size_t n = 0;
-        for (; n < maxFrames && _next < 4410; ++n, ++_next) {
-            const float v = float(0.5 * std::sin(2 * M_PI * 440 * double(_next) / 44100));
-            interleaved.push_back(v);
-            interleaved.push_back(v);
-        }
-        return n;
-    }
-
-private:
-    std::size_t _next = 0;
-};
 
 struct Shown {
     QString action;
@@ -97,7 +81,7 @@ protected:
 
     testsupport::ScriptedServices scripted;
     HomeViewHelper helper{nullptr, scripted.services()};
-    SineSound sound;
+    testsupport::SineSound sound{4410}; // 0.1 s
     SoundVo note{0, nullptr, 1, 9, QStringLiteral("G#1"), QString()};
     QObject context;
     std::vector<Shown> shown;

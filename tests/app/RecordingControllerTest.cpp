@@ -24,6 +24,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScriptedServices.h"
+#include "tests/support/SineSound.h"
 #include "tests/support/UrlCatcher.h"
 
 #include <QDir>
@@ -45,23 +46,6 @@ namespace {
 
 using tacktest::alertMessages;
 using testsupport::readAll;
-
-/// A note of 0.3 s: a 440 Hz sine.
-class SineSound final : public engine::IPlatformSound {
-public:
-    std::size_t decodeFrames(std::size_t maxFrames, std::vector<float>& interleaved) override {
-        std::size_t n = 0;
-        for (; n < maxFrames && _next < 13230; ++n, ++_next) {
-            const float v = float(0.5 * std::sin(2 * M_PI * 440 * double(_next) / 44100));
-            interleaved.push_back(v);
-            interleaved.push_back(v);
-        }
-        return n;
-    }
-
-private:
-    std::size_t _next = 0;
-};
 
 class RecordingControllerTest : public ::testing::Test {
 protected:
@@ -167,7 +151,7 @@ protected:
     }
 
     testsupport::SetClock clock;
-    SineSound sound;
+    testsupport::SineSound sound{13230}; // 0.3 s
     SoundVo note{0, nullptr, 1, 9, QStringLiteral("G#1"), QString()};
     platform::SoundOutput output{platform::SoundOutput::Backend::Manual};
     SteppedRenderTimer* timer = nullptr;
