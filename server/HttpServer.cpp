@@ -357,6 +357,7 @@ struct Connection {
     beast::flat_buffer buffer;
     Phase phase = Phase::Idle;
     Clock::time_point deadline = Clock::time_point::max();
+    Clock::time_point requestStart; ///< when the first byte of the request in progress came
     bool expired = false;
     std::list<Connection*>::iterator self;
 
@@ -552,8 +553,10 @@ struct HttpServer::Impl {
                 c.buffer.consume(blank);
                 continue;
             }
-            if (!data.empty())
+            if (!data.empty() && c.phase != Connection::Phase::Head) {
                 c.phase = Connection::Phase::Head;
+                c.requestStart = Clock::now();
+            }
             const std::size_t from = scanned >= 3 ? scanned - 3 : 0;
             const auto end = data.find("\r\n\r\n", from);
             const std::string_view checked = end == std::string_view::npos ? data : data.substr(0, end + 4);
@@ -865,7 +868,7 @@ struct HttpServer::Impl {
         for (;;) {
             std::size_t headLength = 0;
             auto failure = co_await readHead(c, headLength);
-            const auto started = Clock::now();
+            const auto started = c.phase == Connection::Phase::Head ? c.requestStart : Clock::now();
             Request req;
             req.peerAddress = req.clientAddress = peer;
             http::request_parser<http::buffer_body> parser;
