@@ -194,6 +194,8 @@ export class NoteRenderer {
 
   /** Frees the renderer's memory in the module; the renderer cannot be used afterwards. */
   dispose() {
+    if (!this.#binding)
+      return;
     this.#abandonPending();
     this.#binding.delete();
     this.#binding = null;

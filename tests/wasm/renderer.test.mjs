@@ -91,5 +91,6 @@ test('sounds it cannot take are refused, and none are taken once rendering has b
     assert.throws(() => fresh.addSound(1, [tone]), /once the first render has started/);
   } finally {
     fresh.dispose();
+    fresh.dispose(); // a second time does nothing
   }
 });
