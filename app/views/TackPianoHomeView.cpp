@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 namespace app {
 
@@ -96,6 +97,8 @@ void TackPianoHomeView::init() {
     try {
         _soundLib = new SoundLib(this);
         _dataProvider = _isTablet ? _soundLib->soundLibTablet() : _soundLib->soundLibPhone();
+        if (services.live == nullptr)
+            throw std::runtime_error("there is no live sound to play them through");
         LiveSound& live = *services.live;
         live.decode(_dataProvider);
         for (qsizetype p = 0; p < _dataProvider.size(); ++p) {
