@@ -111,30 +111,45 @@ Item {
             Behavior on scale { NumberAnimation { duration: 90 } }
         }
     }
+    // The note name and the key hint never overlap: where the name's line reaches up to the hint's
+    // (short tiles), the name keeps to the space left of the hint and shrinks to fit it.
+    readonly property real labelMargin: inset + 6 * Style.s
+    readonly property real labelBottomMargin: inset + height * 0.05
+    readonly property real labelNominalSize: Math.min(tile.fontSize * Style.s, height * (label.below ? 0.22 : 0.3))
+    readonly property real labelNominalTop: label.below ? height - labelBottomMargin - 1.2 * labelNominalSize
+                                                        : (height - 1.2 * labelNominalSize) / 2
+    readonly property bool labelBesideHint: keyHint.visible
+                                            && labelNominalTop < keyHint.y + keyHint.height + 2 * Style.s
     Text {
         id: label
+        objectName: "noteLabel"
         visible: root.view.showNotes || !root.hasPicture || !root.view.showImages
         readonly property bool below: root.hasPicture && root.view.showImages
         text: root.tile.noteName
         font.family: Style.robotoBold
         font.bold: true
-        font.pixelSize: Math.min(root.tile.fontSize * Style.s, root.height * (below ? 0.22 : 0.3))
+        font.pixelSize: root.labelNominalSize
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Style.fontMinimum
+        horizontalAlignment: Text.AlignHCenter
         color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.tileInkPressed : Style.ink
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: root.labelMargin
+        width: Math.max(0, (root.labelBesideHint ? keyHint.x - 4 * Style.s : root.width - root.labelMargin) - x)
         anchors.bottom: below ? parent.bottom : undefined
         anchors.verticalCenter: below ? undefined : parent.verticalCenter
-        anchors.bottomMargin: root.inset + root.height * 0.05
+        anchors.bottomMargin: root.labelBottomMargin
     }
     Text {
         id: keyHint
+        objectName: "keyHint"
         visible: root.view.showNotes && root.keyLabel !== ""
         text: root.keyLabel
         font.family: Style.robotoRegular
-        font.pixelSize: Math.max(12, 16 * Style.s)
+        font.pixelSize: Math.max(Style.fontMinimum, Math.min(16 * Style.s, root.height * 0.2))
         color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.tileInkPressed : Style.inkMuted
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: root.inset + 8 * Style.s
+        anchors.margins: root.inset + Math.min(8 * Style.s, root.height * 0.06)
     }
     Text {
         visible: root.tile.debugInfo !== "" && root.tile.debugInfo !== "loaded"

@@ -99,6 +99,9 @@ QtObject {
         { what: "focus ring on a library row", kind: "picture", fg: focusRingOnLight, bg: libListBackground }
     ]
 
+    // The smallest text drawn, in pixels, where a small window squeezes a text to fit.
+    readonly property real fontMinimum: 10
+
     readonly property string myCalibri: TackPiano.myCalibri
     readonly property string myCalibriBold: TackPiano.myCalibriBold
     readonly property string robotoRegular: TackPiano.RobotoRegular

@@ -7,6 +7,11 @@ TackPianoHomeView {
     id: home
     readonly property real s: Style.s
     readonly property real barHeight: toolbarButtonWidth * s
+    // On a narrow window the five buttons give way, down to a finger's width, so that the title keeps at
+    // least titleMinimumWidth (its wordmark then stands about 32 pixels high).
+    readonly property real titleMinimumWidth: 120
+    readonly property real buttonWidth: Math.max(44, Math.min(toolbarButtonWidth * s,
+                                                              (width - titleMinimumWidth - 16 * s) / 5))
 
     focus: true
     states: [
@@ -75,7 +80,7 @@ TackPianoHomeView {
                 ToolbarButton {
                     id: infoButton
                     objectName: "infoButton"
-                    width: home.toolbarButtonWidth * home.s
+                    width: home.buttonWidth
                     height: actionArea.height
                     image: home.normalState ? Icons.infoIcon : Icons.infoIconOrange
                     accessibleName: home.normalState ? "Information" : "Close information"
@@ -85,7 +90,7 @@ TackPianoHomeView {
                 ToolbarButton {
                     id: shuffleButton
                     objectName: "shuffleButton"
-                    width: home.toolbarButtonWidth * home.s
+                    width: home.buttonWidth
                     height: actionArea.height
                     enabled: home.normalState
                     image: home.shuffleButtonImage
@@ -98,7 +103,7 @@ TackPianoHomeView {
                 ToolbarButton {
                     id: showNoteNamesButton
                     objectName: "showNoteNamesButton"
-                    width: home.toolbarButtonWidth * home.s
+                    width: home.buttonWidth
                     height: actionArea.height
                     enabled: home.normalState
                     image: home.showNotes ? Icons.notesIconOrange : Icons.notesIcon
@@ -109,7 +114,7 @@ TackPianoHomeView {
                 ToolbarButton {
                     id: recordButton
                     objectName: "recordButton"
-                    width: home.toolbarButtonWidth * home.s
+                    width: home.buttonWidth
                     height: actionArea.height
                     enabled: home.normalState
                     image: home.recordButtonImage
@@ -122,7 +127,7 @@ TackPianoHomeView {
                 ToolbarButton {
                     id: libButton
                     objectName: "libButton"
-                    width: home.toolbarButtonWidth * home.s
+                    width: home.buttonWidth
                     height: actionArea.height
                     enabled: home.normalState
                     image: home.libButtonImage

@@ -6,10 +6,14 @@
 #include "app/assets/mp3/SoundLib.h"
 #include "app/vo/SoundVo.h"
 
+#include "tests/support/QuickItems.h"
+
 #include <QAccessible>
+#include <QFont>
 #include <QGuiApplication>
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -461,6 +465,79 @@ TEST_F(HomeViewTest, ResizeRuleForTheTitleImage) {
     view->resize(800, 1280);
     QTRY_COMPARE(home->width(), 800.0);
     EXPECT_EQ(home->topBackgroundImage(), app::Icons::topBackground()); // the tablet keeps its image
+}
+
+// Where a Text draws its glyphs, in scene coordinates (its box may be wider than what it draws).
+QRectF paintedRect(QQuickItem* text) {
+    const double width = text->property("contentWidth").toDouble();
+    const double height = text->property("contentHeight").toDouble();
+    const double left =
+        text->property("horizontalAlignment").toInt() == Qt::AlignHCenter
+            ? (text->width() - width) / 2
+            : (text->property("horizontalAlignment").toInt() == Qt::AlignRight ? text->width() - width : 0);
+    return text->mapRectToScene(QRectF(left, (text->height() - height) / 2, width, height));
+}
+
+TEST_F(HomeViewTest, AtEveryWindowSizeHintsAndNamesStayApartAndTheTitleLegible) {
+    const QSize sizes[] = {{400, 300}, {360, 320}, {400, 320},  {480, 320},  {360, 800},
+                           {480, 800}, {800, 480}, {1024, 600}, {1280, 800}, {1920, 1080}};
+    for (const bool tablet : {false, true}) {
+        for (const QSize size : sizes) {
+            open(tablet, size);
+            QTRY_COMPARE(home->width(), double(size.width()));
+            home->showNoteNamesButtonClicked();
+            ASSERT_TRUE(home->showNotes());
+            const std::string where = (tablet ? "tablet " : "phone ") + std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height());
+            QCoreApplication::processEvents();
+            int hints = 0;
+            QQuickItem* grid = control(*view, "grid");
+            ASSERT_NE(grid, nullptr);
+            QList<QQuickItem*> tiles;
+            const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+                for (QQuickItem* child : item->childItems()) {
+                    if (child->objectName().startsWith("tile_") && child->isVisible())
+                        tiles << child;
+                    collect(child);
+                }
+            };
+            collect(grid);
+            ASSERT_EQ(tiles.size(), home->rows() * home->cols()) << where;
+            for (QQuickItem* tile : tiles) {
+                QQuickItem* label = testsupport::findVisibleItem(tile, "noteLabel");
+                ASSERT_NE(label, nullptr) << where;
+                QQuickItem* hint = testsupport::findVisibleItem(tile, "keyHint");
+                const QRectF cell = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+                const QRectF name = paintedRect(label);
+                EXPECT_TRUE(cell.contains(name)) << where << " " << tile->objectName().toStdString();
+                if (!hint)
+                    continue;
+                ++hints;
+                const QRectF key = paintedRect(hint);
+                EXPECT_TRUE(cell.contains(key)) << where << " " << tile->objectName().toStdString();
+                EXPECT_FALSE(name.intersects(key))
+                    << where << " " << tile->objectName().toStdString() << ": "
+                    << label->property("text").toString().toStdString() << " meets "
+                    << hint->property("text").toString().toStdString();
+                EXPECT_GE(hint->property("font").value<QFont>().pixelSize(), 10) << where;
+                EXPECT_GE(label->property("contentHeight").toDouble(), 10) << where;
+            }
+            EXPECT_GT(hints, 0) << where;
+            testsupport::saveScreenshot(
+                view.get(), QString::fromStdString("home-notes-" + where + ".png").replace(' ', '-'));
+            // The title shows in every landscape window, and with the tablet layout in every one.
+            auto* title = view->rootObject()->findChild<QQuickItem*>("topBackground");
+            if (home->topBackgroundImage() == app::Icons::topBackground()) {
+                EXPECT_GE(title->property("paintedHeight").toDouble(), 30) << where;
+                EXPECT_GE(title->property("paintedWidth").toDouble(), 110) << where;
+            }
+            for (const char* name : {"infoButton", "libButton"})
+                EXPECT_GE(control(*view, name)->width(), 44) << where << " " << name;
+            EXPECT_LE(control(*view, "libButton")->mapToScene({control(*view, "libButton")->width(), 0}).x(),
+                      size.width() + 0.5)
+                << where;
+        }
+    }
 }
 
 TEST_F(HomeViewTest, RecordButtonCollectsTheNotesPlayed) {
