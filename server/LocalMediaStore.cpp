@@ -179,6 +179,8 @@ fs::path LocalMediaStore::path(std::string_view name) const {
 std::vector<StoredFile> LocalMediaStore::list() const {
     std::vector<StoredFile> out;
     std::error_code ec;
+    if (!fs::exists(_mediaDir, ec) && !ec)
+        return out; // a store that has never served (a check of a fresh folder)
     for (fs::directory_iterator it(_mediaDir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         if (p.extension() != ".mp3" || !StoredName::isWellFormed(p.stem().string()))

@@ -203,8 +203,14 @@ void PostgresRecordStore::release(pg_conn* conn) {
     } else {
         PQfinish(conn);
         --_open;
+        // A connection that broke means the database went away (a restart, a failover): the idle ones are
+        // from before and broken too, only no one has found out yet. Dropped now, they cost no request a 503.
+        for (pg_conn* idle : _idle)
+            PQfinish(idle);
+        _open -= _idle.size();
+        _idle.clear();
     }
-    _returned.notify_one();
+    _returned.notify_all();
 }
 
 void PostgresRecordStore::insert(const Recording& recording) {

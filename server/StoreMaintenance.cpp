@@ -78,10 +78,15 @@ int StoreMaintenance::check(const ServerConfig& config, std::ostream& out) {
             const fs::path path = RecordingStore::sqlitePath(config.dataDir);
             struct stat st {};
             if (::stat(path.c_str(), &st) != 0 || st.st_size == 0) {
-                out << "the database " << path.string()
-                    << (::stat(path.c_str(), &st) == 0 ? " is empty" : " is missing") << "; "
-                    << media.list().size() << " files in the media storage. Run --repair to rebuild the "
-                    << "records from the files.\n";
+                const bool missing = ::stat(path.c_str(), &st) != 0;
+                const std::size_t files = media.list().size();
+                if (files == 0) {
+                    out << "nothing is stored in " << config.dataDir.string() << " yet\n";
+                    return 0;
+                }
+                out << "the database " << path.string() << (missing ? " is missing" : " is empty") << "; "
+                    << files
+                    << " files in the media storage. Run --repair to rebuild the records from the files.\n";
                 return 1;
             }
             const auto problems = SqliteRecordStore::integrityProblems(path);

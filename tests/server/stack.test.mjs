@@ -120,6 +120,19 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
       assert.equal(away.status, 503);
       assert.equal(readdirSync(path.join(storage, 'media')).length, filesBefore, 'a refused upload left its file');
       await pg.start();
+      // Once more with no request in between: back at once on every instance, whose pooled connections from
+      // before the restart are all broken.
+      const names8 = [...stored.keys()].slice(0, 8);
+      await Promise.all(names8.flatMap((name) => [instances[0], instances[2]].map((instance) =>
+        httpsRequest(`${instance.url}${SHARE_PATH}?audio=${name}`, { agent: plainAgent }))));
+      await pg.stop();
+      await pg.start();
+      for (const instance of [instances[0], instances[2]]) {
+        for (const name of [...stored.keys()].slice(0, 8)) {
+          const page = await httpsRequest(`${instance.url}${SHARE_PATH}?audio=${name}`, { agent: plainAgent });
+          assert.equal(page.status, 200, `port ${instance.port} after the restart: ${page.body}`);
+        }
+      }
       const failuresBefore = failures.length;
       await inParallel(400, UPLOADS, uploadUntilStored);
       assert.deepEqual(failures.slice(failuresBefore), [], 'uploads failed after PostgreSQL was back');
