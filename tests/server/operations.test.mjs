@@ -92,6 +92,32 @@ test('one address is held to its connections, requests and uploads; other addres
   }
 });
 
+test('hundreds of idle and slowloris connections cost the others nothing', async () => {
+  const server = await startServer();
+  const attackers = [];
+  try {
+    // 600 idle connections and 100 that send a header byte every 200 ms, 50 from each address.
+    for (let i = 0; i < 700; i++) attackers.push(connect(server.port, `127.0.${30 + Math.floor(i / 50)}.1`));
+    const held = await Promise.all(attackers);
+    const drip = setInterval(() => { for (const c of held.slice(600)) c.socket.write('x'); }, 200);
+    for (const c of held.slice(600)) c.socket.write('GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ');
+    await sleep(300);
+    const times = [];
+    for (let i = 0; i < 20; i++) {
+      const started = Date.now();
+      const r = await curl(['--max-time', '5', server.url + '/']);
+      times.push(Date.now() - started);
+      assert.equal(r.status, 200);
+    }
+    clearInterval(drip);
+    assert.ok(Math.max(...times) < 1000, `GET / took ${times.join(', ')} ms`);
+    assert.equal(held.filter((c) => c.closed).length, 0, 'attackers were dropped');
+  } finally {
+    for (const c of await Promise.all(attackers)) c.socket.destroy();
+    await server.stop();
+  }
+});
+
 test('connections over the server cap are answered 503 at once', async () => {
   const server = await startServer(['--max-connections', '2']);
   try {
