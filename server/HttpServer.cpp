@@ -339,8 +339,9 @@ struct Connection;
 
 /// One event loop and the connections it serves.
 struct Worker {
-    asio::io_context io{1};
+    // Before the loop: a connection still pending when the loop is destroyed takes itself off this list.
     std::list<Connection*> connections;
+    asio::io_context io{1};
     asio::steady_timer sweep{io};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
     bool stopping = false;
