@@ -32,6 +32,14 @@ double TackGraph::endFrameOf(const NoteSequence& performance) {
     return barsOf(performance.back().offsetMs) * SECONDS_PER_BAR * SAMPLE_RATE + TAIL_FRAMES;
 }
 
+std::size_t TackGraph::waveFileSizeOf(const NoteSequence& performance) {
+    if (performance.empty())
+        return engine::WaveFile::HEADER_SIZE;
+    // Whole blocks only, while a block's end stays below the end frame.
+    const double blocks = std::ceil(endFrameOf(performance) / RENDER_BLOCKSIZE) - 1;
+    return engine::WaveFile::HEADER_SIZE + std::size_t(blocks > 0 ? blocks : 0) * RENDER_BLOCKSIZE * 4;
+}
+
 void TackGraph::renderToWaveFile(const NoteSequence& performance) {
     if (performance.empty())
         throw std::invalid_argument("Cannot render a recording without notes");

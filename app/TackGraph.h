@@ -78,6 +78,9 @@ public:
     IRenderTimer& renderTimer() { return *_renderTimer; }
     engine::MusicProcessorGraph& graph() { return _mpg; }
 
+    /// The length in bytes of the wave file a render of `performance` makes.
+    static std::size_t waveFileSizeOf(const NoteSequence& performance);
+
     /// The frame count at which a render of `performance` ends: the last note's start plus three seconds.
     static double endFrameOf(const NoteSequence& performance);
 

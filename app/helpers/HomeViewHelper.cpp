@@ -381,6 +381,9 @@ void HomeViewHelper::enterRendering(Job& job) {
     job.renderListener = _renderer->addProgressListener(
         [this, j = &job](double done, double total) { onRenderProgress(*j, done, total); });
     try {
+        // The bytes are made straight into the QByteArray that the dialog, the encoder and the file take.
+        _renderSink.restart(TackGraph::waveFileSizeOf(sequence));
+        _renderer->tackGraph.setWaveSink(&_renderSink);
         _renderer->renderToWav(sequence);
     } catch (const std::exception& e) {
         // A recording the renderer cannot take (hours long): the dialog stays, nothing is written.
@@ -396,9 +399,8 @@ void HomeViewHelper::onRenderProgress(Job& job, double done, double total) {
             job.popup->setPct(ProgressDisplayPopup::percentOf(done, total));
         return;
     }
-    // The renderer hands its bytes over, so no second copy of the recording stays behind.
-    const std::vector<std::uint8_t> rendered = _renderer->takeWaveFile();
-    wav = QByteArray(reinterpret_cast<const char*>(rendered.data()), static_cast<qsizetype>(rendered.size()));
+    // The renderer made its bytes in place: handed over, not copied, and no second copy stays behind.
+    wav = _renderSink.take();
     _renderer->removeProgressListener(job.renderListener);
     job.renderListener = 0;
     if (job.kind == JobKind::Listen) {

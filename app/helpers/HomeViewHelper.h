@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/events/SaveEvent.h"
+#include "app/util/ByteArrayWaveSink.h"
 #include "app/util/Services.h"
 #include "app/vo/NoteRecord.h"
 #include "engine/musicprocessor/SoundList.h"
@@ -189,6 +190,8 @@ private:
     Services _services;
     bool _isRecording = false;
 
+    // Declared before the renderer, which writes into it.
+    ByteArrayWaveSink _renderSink;
     std::unique_ptr<TackPianoRenderer> _renderer;
     QPointer<SaveRecordingPopup> _saveView;
     std::vector<std::uint64_t> _saveViewListeners;

@@ -14,6 +14,7 @@
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
 #include "app/TackPianoRenderer.h"
+#include "app/util/ByteArrayWaveSink.h"
 
 #include "platform/encoding/Mp3Encoder.h"
 #include "platform/wav/WavFilePlayer.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -36,6 +38,12 @@ using Catalogue = bench::NoteCatalogue;
 
 double audioSeconds(const QByteArray& wav) {
     return double(wav.size() - 44) / 4.0 / 44100.0;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double ms(Clock::duration d) {
@@ -116,12 +124,17 @@ void BM_GuiThreadGaps(benchmark::State& state) {
     const auto sounds = catalogue.sounds();
     const auto performance = bench::seededPerformance();
     double renderGap = 0, encodeGap = 0, wallMs = 0;
+    // The same gaps in the GUI thread's own processor time: the work that kept it, without the time the
+    // system gave its core to other programs (which a loaded machine adds to the wall-clock gaps).
+    double renderWork = 0, encodeWork = 0;
     for (auto _ : state) {
+        app::ByteArrayWaveSink sink;
         app::TackPianoRenderer renderer(sounds, std::make_unique<app::QtRenderTimer>());
         std::unique_ptr<platform::Mp3Encoder> encoder;
         QEventLoop loop;
         bool encoding = false;
         QElapsedTimer sinceTick;
+        double lastCpu = 0;
         QTimer watchdog;
         watchdog.setTimerType(Qt::PreciseTimer);
         watchdog.setInterval(1);
@@ -129,13 +142,15 @@ void BM_GuiThreadGaps(benchmark::State& state) {
             const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
             (encoding ? encodeGap : renderGap) = std::max(encoding ? encodeGap : renderGap, gap);
             sinceTick.restart();
+            const double cpu = threadCpuMs();
+            (encoding ? encodeWork : renderWork) =
+                std::max(encoding ? encodeWork : renderWork, cpu - lastCpu);
+            lastCpu = cpu;
         });
         renderer.addProgressListener([&](double done, double total) {
             if (done != total)
                 return;
-            const auto* bytes = renderer.getWaveFile();
-            encoder = std::make_unique<platform::Mp3Encoder>(
-                QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+            encoder = std::make_unique<platform::Mp3Encoder>(sink.take());
             QObject::connect(encoder.get(), &platform::Mp3Encoder::completed, &loop, &QEventLoop::quit);
             QObject::connect(encoder.get(), &platform::Mp3Encoder::error, &loop, &QEventLoop::quit);
             encoding = true;
@@ -144,7 +159,11 @@ void BM_GuiThreadGaps(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         sinceTick.start();
+        lastCpu = threadCpuMs();
         watchdog.start();
+        // As the app's controller does: the render is made straight into the bytes the encoder takes.
+        sink.restart(app::TackGraph::waveFileSizeOf(performance));
+        renderer.tackGraph.setWaveSink(&sink);
         renderer.renderToWav(performance);
         loop.exec();
         watchdog.stop();
@@ -154,9 +173,13 @@ void BM_GuiThreadGaps(benchmark::State& state) {
     }
     state.counters["longest_gap_render_ms"] = renderGap;
     state.counters["longest_gap_encode_ms"] = encodeGap;
+    state.counters["longest_work_render_ms"] = renderWork;
+    state.counters["longest_work_encode_ms"] = encodeWork;
     bench::recordFigure(
         {"longest GUI-thread gap while a save encodes MP3 (bench_saveshare)",
-         bench::format("%.1f ms", encodeGap) + bench::format(" (%.1f ms while it renders)", renderGap),
+         bench::format("%.1f ms", encodeGap) + bench::format(" (%.1f ms while it renders;", renderGap) +
+             bench::format(" the GUI thread's own work at most %.2f ms", std::max(encodeWork, renderWork)) +
+             ")",
          "4 ms", encodeGap <= 4});
     state.counters["wall_ms"] = wallMs / double(state.iterations());
 }

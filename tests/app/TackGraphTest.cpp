@@ -310,6 +310,9 @@ TEST(TackGraphTest, AStreamedRenderWritesTheBytesOfTheRenderInMemory) {
     rig.graph.renderToWaveFile(notes);
     rig.timer->runUntilStopped();
     EXPECT_EQ(sink.bytes, expected);
+    EXPECT_EQ(TackGraph::waveFileSizeOf(notes), expected.size());
+    EXPECT_EQ(TackGraph::waveFileSizeOf({{0, 0, 1}}), 524332u);
+    EXPECT_EQ(TackGraph::waveFileSizeOf({{0, 0, 1}, {10000, 1, 1}}), 44u + 565248u * 4);
     EXPECT_EQ(rig.graph.getWaveFile(), nullptr);
     EXPECT_EQ(rig.progress, memory.progress);
 
