@@ -22,6 +22,33 @@ std::string codeText(int code) {
 } // namespace
 
 Mp3Decoder::Mp3Decoder(std::span<const std::uint8_t> mp3) {
+    open(mp3);
+}
+
+Mp3Decoder::Mp3Decoder(ByteReader read) : _read(std::move(read)) {
+    open({});
+}
+
+bool Mp3Decoder::feedMore() {
+    // 64 KiB: about four seconds of a saved recording, a few microseconds to read.
+    constexpr std::size_t PIECE_BYTES = 1 << 16;
+    if (!_read)
+        return false;
+    _readBuffer.resize(PIECE_BYTES);
+    std::size_t got = 0;
+    try {
+        got = _read(_readBuffer.data(), _readBuffer.size());
+    } catch (const std::exception& e) {
+        fail(std::string("the MP3 could not be read on: ") + e.what());
+    }
+    if (got == 0) {
+        _read = nullptr;
+        return false;
+    }
+    return mpg123_feed(_handle, _readBuffer.data(), got) == MPG123_OK;
+}
+
+void Mp3Decoder::open(std::span<const std::uint8_t> mp3) {
     initLibrary();
     int err = MPG123_OK;
     _handle = mpg123_new(nullptr, &err);
@@ -49,6 +76,8 @@ Mp3Decoder::Mp3Decoder(std::span<const std::uint8_t> mp3) {
     // Reading with no room stops at the first audio frame's header: that proves there is MPEG audio here.
     size_t done = 0;
     int code = mpg123_read(_handle, nullptr, 0, &done);
+    while (code == MPG123_NEED_MORE && feedMore())
+        code = mpg123_read(_handle, nullptr, 0, &done);
     if (code != MPG123_NEW_FORMAT) {
         std::string text = code == MPG123_NEED_MORE || code == MPG123_DONE
                                ? std::string("not an MP3: no MPEG audio frame found")
@@ -101,8 +130,10 @@ std::size_t Mp3Decoder::decodeFrames(std::size_t maxFrames, std::vector<float>& 
             filled += done;
             if (code == MPG123_OK || code == MPG123_NEW_FORMAT)
                 continue;
+            if (code == MPG123_NEED_MORE && feedMore())
+                continue;
             if (code == MPG123_NEED_MORE || code == MPG123_DONE)
-                _atEnd = true; // everything was fed up front, so running out of input is the end
+                _atEnd = true; // the input has ended (or broken off: then failed() already tells so)
             else
                 fail("the MP3 is damaged: " + std::string(mpg123_strerror(_handle)));
             break;

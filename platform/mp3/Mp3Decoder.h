@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,12 @@ public:
     /// bytes, so they need not outlive it. Throws Mp3Error when no MPEG audio is found in the bytes.
     explicit Mp3Decoder(std::span<const std::uint8_t> mp3);
     template <ByteContainer Bytes> explicit Mp3Decoder(const Bytes& mp3) : Mp3Decoder(asSpan(mp3)) {}
+    /// Puts up to `max` more bytes of the MP3 at `into` and answers how many; 0 at its end. May throw: the
+    /// sound then ends where the bytes stopped.
+    using ByteReader = std::function<std::size_t(std::uint8_t* into, std::size_t max)>;
+    /// Opens an MP3 read a piece at a time, as decoding needs it, so a long file is never held whole (nor
+    /// copied). Reads up to its first audio frame now; throws Mp3Error when no MPEG audio is found there.
+    explicit Mp3Decoder(ByteReader read);
     ~Mp3Decoder() override;
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -77,9 +84,14 @@ private:
     template <ByteContainer Bytes> static std::span<const std::uint8_t> asSpan(const Bytes& bytes) {
         return {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
     }
+    void open(std::span<const std::uint8_t> bytes);
+    /// Feeds the next piece from the reader; false when there is none.
+    bool feedMore();
     void fail(const std::string& why);
 
     mpg123_handle_struct* _handle = nullptr;
+    ByteReader _read;
+    std::vector<std::uint8_t> _readBuffer;
     std::size_t _framesDecoded = 0;
     long long _expectedFrames = -1;
     bool _atEnd = false;

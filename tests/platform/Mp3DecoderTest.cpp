@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -161,6 +162,56 @@ TEST(Mp3DecoderTest, DecodingInPiecesGivesTheSameFramesAsDecodingWhole) {
             EXPECT_EQ(decodeInPieces(mp3, piece), whole);
         }
     }
+}
+
+// Read a few bytes at a time as decoding needs them (a long saved recording): the same frames as a whole
+// decode, the length its header records, and a read that breaks off ends the sound there, as failed.
+TEST(Mp3DecoderTest, AnMp3ReadPieceByPieceDecodesAsWhenHeldWhole) {
+    const QByteArray mp3 = readFile(NOTES_DIR / "C4 MF STAC.mp3");
+    const std::vector<float> whole = Mp3Decoder::decodeAll(mp3);
+    struct Case {
+        std::size_t readAtMost;
+        qsizetype breakAt; // the reader throws once this many bytes are given (-1: never)
+    };
+    for (const Case c : {Case{1, -1}, Case{333, -1}, Case{1 << 20, -1}, Case{500, mp3.size() / 2}}) {
+        SCOPED_TRACE("reads of " + std::to_string(c.readAtMost) + ", breaking at " +
+                     std::to_string(c.breakAt));
+        qsizetype given = 0;
+        Mp3Decoder decoder([&](std::uint8_t* into, std::size_t max) -> std::size_t {
+            if (c.breakAt >= 0 && given >= c.breakAt)
+                throw std::runtime_error("the disk went away");
+            const auto count =
+                std::min<qsizetype>({static_cast<qsizetype>(std::min(max, c.readAtMost)), mp3.size() - given,
+                                     c.breakAt >= 0 ? c.breakAt - given : mp3.size()});
+            std::memcpy(into, mp3.constData() + given, static_cast<std::size_t>(count));
+            given += count;
+            return static_cast<std::size_t>(count);
+        });
+        EXPECT_EQ(decoder.expectedFrames(), static_cast<long long>(whole.size() / 2));
+        std::vector<float> frames;
+        while (decoder.decodeFrames(4096, frames) == 4096) {
+        }
+        if (c.breakAt < 0) {
+            EXPECT_FALSE(decoder.failed()) << decoder.errorText();
+            EXPECT_EQ(frames, whole);
+        } else {
+            EXPECT_TRUE(decoder.failed());
+            ASSERT_GT(frames.size(), 0u);
+            ASSERT_LT(frames.size(), whole.size());
+            EXPECT_TRUE(std::equal(frames.begin(), frames.end(), whole.begin()));
+        }
+    }
+    // Bytes that are no MP3, more of them than one piece the decoder reads: refused, without reading on to
+    // their end.
+    std::size_t left = 300'000;
+    EXPECT_THROW(Mp3Decoder([&](std::uint8_t* into, std::size_t max) {
+                     const std::size_t count = std::min(max, left);
+                     std::memset(into, 0x5a, count);
+                     left -= count;
+                     return count;
+                 }),
+                 Mp3Error);
+    EXPECT_GT(left, 0u);
 }
 
 TEST(Mp3DecoderTest, TheSoundsOwnStreamAndItsDecodersReadIndependently) {

@@ -10,37 +10,57 @@
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace app {
 
 namespace {
-// Opens a saved recording and decodes its first piece; runs on a worker thread. The rest decodes while it
-// plays. Throws with the failure's text when nothing of it can be played; a recording cut short or damaged
-// further on plays up to where its frames stop.
+// A saved recording read as it plays: the file stays open and is read a piece at a time by its decoder.
+struct OpenRecording {
+    std::FILE* file = nullptr;
+    std::optional<platform::Mp3Decoder> decoder; // goes before the file it reads
+    ~OpenRecording() {
+        decoder.reset();
+        if (file != nullptr)
+            std::fclose(file);
+    }
+};
+
+// Opens a saved recording and decodes its first piece; runs on a worker thread. The rest is read and
+// decoded while it plays, so the start costs the same whatever the length. Throws with the failure's text
+// when nothing of it can be played; a recording cut short or damaged further on plays up to where its
+// frames stop.
 platform::SharedStream openFile(const QString& path, const std::atomic<bool>& cancelled) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
+    auto recording = std::make_shared<OpenRecording>();
+    recording->file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (recording->file == nullptr)
+        throw std::runtime_error(std::strerror(errno));
     if (cancelled)
         return {};
-    std::shared_ptr<platform::Mp3Decoder> decoder;
+    std::FILE* file = recording->file;
     try {
-        decoder = std::make_shared<platform::Mp3Decoder>(bytes);
+        recording->decoder.emplace([file](std::uint8_t* into, std::size_t max) {
+            const std::size_t got = std::fread(into, 1, max, file);
+            if (got == 0 && std::ferror(file))
+                throw std::runtime_error(std::strerror(errno));
+            return got;
+        });
     } catch (const platform::Mp3Error&) {
         throw platform::Mp3Error(LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
     }
-    auto sound = platform::StreamedSound::start([decoder](std::size_t maxFrames, std::vector<float>& out) {
-        return decoder->decodeFrames(maxFrames, out);
+    auto sound = platform::StreamedSound::start([recording](std::size_t maxFrames, std::vector<float>& out) {
+        return recording->decoder->decodeFrames(maxFrames, out);
     });
     // The decoder's own account (frame counts, library codes) means nothing to the user.
     if (sound->framesDecoded() == 0)
-        throw platform::Mp3Error(decoder->failed() ? LibCalloutItemRenderer::DAMAGED.toStdString()
-                                                   : LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
+        throw platform::Mp3Error(recording->decoder->failed()
+                                     ? LibCalloutItemRenderer::DAMAGED.toStdString()
+                                     : LibCalloutItemRenderer::NOT_A_RECORDING.toStdString());
     return sound;
 }
 } // namespace
