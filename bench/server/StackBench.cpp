@@ -122,13 +122,16 @@ std::string fakeMp3(int stamp) {
 }
 
 struct Throughput {
+    double frontPerSecond = 0; ///< a small file nginx serves itself: what the front carries without instances
+    double startPagesPerSecond = 0; ///< the start page: through nginx to an instance, no database
     double pagesPerSecond = 0;
     double uploadsPerSecond = 0;
     int errors = 0;
 };
 
 /// CLIENTS kept-alive HTTPS clients through nginx for PHASE each: uploads first, then share pages of what
-/// was uploaded.
+/// was uploaded, then the start page (an instance, no database), then a small file nginx serves from its
+/// folder (the front's own ceiling).
 Throughput measure(int httpsPort, const fs::path& ca) {
     Throughput result;
     std::mutex mutex;
@@ -177,6 +180,14 @@ Throughput measure(int httpsPort, const fs::path& ca) {
     result.pagesPerSecond = phase([&](httplib::SSLClient& c, int t, int i) {
         const std::string& name = names[static_cast<std::size_t>(t * 7919 + i) % names.size()];
         auto r = c.Get("/dorovizeZirud/tpShare.cfm?audio=" + name);
+        return r && r->status == 200;
+    });
+    result.startPagesPerSecond = phase([&](httplib::SSLClient& c, int, int) {
+        auto r = c.Get("/");
+        return r && r->status == 200;
+    });
+    result.frontPerSecond = phase([&](httplib::SSLClient& c, int, int) {
+        auto r = c.Get("/play/index.html");
         return r && r->status == 200;
     });
     result.errors = errors.load();
@@ -239,6 +250,9 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
     const std::string conninfo =
         "host=127.0.0.1 port=" + std::to_string(pgPort) + " dbname=postgres user=tackshare";
     const fs::path storage = work / "storage";
+    fs::create_directories(work / "play");
+    std::ofstream(work / "play" / "index.html")
+        << "<!doctype html><title>TackPiano</title><p>A page of 60 bytes.";
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf(
         "bench_tackshare --stack: PostgreSQL, tackshare instances on %d cores each, nginx with TLS; %d "
@@ -324,9 +338,11 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
         ok = ok && nginx > 0 && waitForPort(httpsPort);
         if (ok) {
             figures[run] = measure(httpsPort, work / "cert.pem");
-            std::printf("%d instance%s: %8.1f share pages/s  %7.1f uploads/s  %d errors\n", counts[run],
-                        counts[run] == 1 ? " " : "s", figures[run].pagesPerSecond,
-                        figures[run].uploadsPerSecond, figures[run].errors);
+            std::printf("%d instance%s: %8.1f share pages/s  %7.1f uploads/s  %d errors  (start page, no "
+                        "database: %.1f/s; nginx alone: %.1f small files/s)\n",
+                        counts[run], counts[run] == 1 ? " " : "s", figures[run].pagesPerSecond,
+                        figures[run].uploadsPerSecond, figures[run].errors, figures[run].startPagesPerSecond,
+                        figures[run].frontPerSecond);
             std::fflush(stdout);
         }
         stop(nginx, SIGQUIT);
