@@ -2,8 +2,8 @@
 
 #include "app/util/LiveSound.h"
 #include "app/util/PlatformServices.h"
-#include "app/util/RuntimeClock.h"
 #include "app/util/Settings.h"
+#include "platform/clock/RuntimeClock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,13 +122,13 @@ bool TackPiano::start() {
     }
     if (Settings::current().startupReport) {
         // The home screen is set up when the window's creation returns; report at its first frame.
-        const double homeMs = RuntimeClock::instance().nowMs();
+        const double homeMs = platform::RuntimeClock::instance().nowMs();
         if (auto* window = qobject_cast<QQuickWindow*>(_engine->rootObjects().first())) {
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, this,
                 [homeMs] {
                     QTextStream(stdout) << "startup: home " << homeMs << " frame "
-                                        << RuntimeClock::instance().nowMs() << "\n";
+                                        << platform::RuntimeClock::instance().nowMs() << "\n";
                     QCoreApplication::exit(0);
                 },
                 Qt::SingleShotConnection);

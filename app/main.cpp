@@ -1,7 +1,7 @@
 #include "app/TackPiano.h"
 #include "app/util/Environment.h"
-#include "app/util/RuntimeClock.h"
 #include "app/util/Settings.h"
+#include "platform/clock/RuntimeClock.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -12,7 +12,7 @@
 Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 
 int main(int argc, char* argv[]) {
-    app::RuntimeClock::instance(); // the runtime's clock starts with the process
+    platform::RuntimeClock::instance(); // the runtime's clock starts with the process
     // Every finger move reaches the grid as it happens: merged moves would skip a tile that a fast slide
     // crosses within one frame.
     qputenv("QML_NO_TOUCH_COMPRESSION", "1");

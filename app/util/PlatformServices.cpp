@@ -2,7 +2,7 @@
 
 #include "app/QtRenderTimer.h"
 #include "app/util/LiveSound.h"
-#include "app/util/RuntimeClock.h"
+#include "platform/clock/RuntimeClock.h"
 #include "platform/encoding/Mp3Encoder.h"
 #include "platform/network/MultipartUpload.h"
 #include "platform/network/ReachabilityCheck.h"
@@ -15,7 +15,7 @@ PlatformServices::PlatformServices(const Settings& settings, LiveSound* live)
     const int stallMs = settings.networkStallMs;
     _services.live = live;
     _services.soundOutput = live != nullptr ? &live->output() : nullptr;
-    _services.clock = &RuntimeClock::instance();
+    _services.clock = &platform::RuntimeClock::instance();
     _services.documents = &_documents;
     _services.browser = &_browser;
     _services.makeMp3Encoder = [](const QByteArray& wav) {

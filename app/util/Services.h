@@ -9,6 +9,7 @@
 
 namespace platform {
 class IBrowser;
+class IMillisecondClock;
 class IDocumentsFolder;
 class IMp3Encoder;
 class IReachabilityCheck;
@@ -18,7 +19,6 @@ class IUpload;
 
 namespace app {
 
-class IMillisecondClock;
 class IRenderTimer;
 class LiveSound;
 
@@ -32,7 +32,7 @@ struct Services {
     /// Where the save dialog's previews and the library's rows play.
     platform::ISoundOutput* soundOutput = nullptr;
     /// The runtime's millisecond clock, which times the notes of a recording.
-    IMillisecondClock* clock = nullptr;
+    platform::IMillisecondClock* clock = nullptr;
     /// The folder of the saved recordings.
     platform::IDocumentsFolder* documents = nullptr;
     /// The hand-off of share pages and links to the browser.

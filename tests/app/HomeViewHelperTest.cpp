@@ -1,10 +1,10 @@
 #include "app/helpers/HomeViewHelper.h"
 #include "app/components/ToggleImageButton.h"
-#include "app/util/IMillisecondClock.h"
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/LibCalloutItemRenderer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
 #include "app/vo/SoundVo.h"
+#include "platform/clock/IMillisecondClock.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QCoreApplication>

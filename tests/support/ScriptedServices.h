@@ -5,10 +5,10 @@
 // flow runs synchronously, step by step.
 
 #include "app/SteppedRenderTimer.h"
-#include "app/util/IMillisecondClock.h"
 #include "app/util/Services.h"
 #include "platform/audio/ISoundOutput.h"
 #include "platform/browser/IBrowser.h"
+#include "platform/clock/IMillisecondClock.h"
 #include "platform/encoding/IMp3Encoder.h"
 #include "platform/files/IDocumentsFolder.h"
 #include "platform/network/IReachabilityCheck.h"
@@ -27,7 +27,7 @@
 
 namespace testsupport {
 
-class SetClock final : public app::IMillisecondClock {
+class SetClock final : public platform::IMillisecondClock {
 public:
     double nowMs() const override { return now; }
     double now = 0;

@@ -1,8 +1,8 @@
-#include "app/util/RuntimeClock.h"
+#include "platform/clock/RuntimeClock.h"
 
 #include <QElapsedTimer>
 
-namespace app {
+namespace platform {
 
 namespace {
 const QElapsedTimer& startTimer() {
@@ -25,4 +25,4 @@ RuntimeClock& RuntimeClock::instance() {
     return clock;
 }
 
-} // namespace app
+} // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/IMillisecondClock.h"
+#include "platform/clock/IMillisecondClock.h"
 
-namespace app {
+namespace platform {
 
 /// Whole milliseconds since the application started (since the first use of this clock, which happens
 /// during start-up).
@@ -12,4 +12,4 @@ public:
     static RuntimeClock& instance();
 };
 
-} // namespace app
+} // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace platform {
 
 /// The runtime's millisecond clock, behind an interface so tests can set the time.
 class IMillisecondClock {
@@ -10,4 +10,4 @@ public:
     virtual double nowMs() const = 0;
 };
 
-} // namespace app
+} // namespace platform
