@@ -1,0 +1,97 @@
+// The web instrument's figures, measured in headless Chromium on loopback against the real sharing
+// server: what a phone loads before its first note can play and how long that takes, touch to sound, and
+// how long a 60-second, 240-note recording takes to render with the engine and to encode to MP3.
+//
+//     node bench/web/web-figures.mjs          (after ./scripts/build.sh; prints one figure a line)
+import {
+  launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn,
+} from '../../web/tests/harness.mjs';
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const print = (name, value, unit) => console.log(`${name.padEnd(34)} ${value}${unit ? ` ${unit}` : ''}`);
+
+const server = await startPlayServer();
+try {
+  // A first visit: a fresh profile, nothing cached.
+  const loads = [];
+  for (let run = 0; run < 5; run++) {
+    const context = await launch(PHONE);
+    const page = await openPlay(context, server);
+    loads.push(await page.evaluate(() => {
+      const navigation = performance.getEntriesByType('navigation')[0];
+      const ready = performance.getEntriesByName('notes-ready')[0]?.startTime ?? performance.now();
+      const before = performance.getEntriesByType('resource').filter((r) => r.responseEnd <= ready);
+      const bytes = navigation.encodedBodySize + before.reduce((sum, r) => sum + r.encodedBodySize, 0);
+      return {
+        interactive: navigation.domInteractive, gridShown: performance.getEntriesByName('grid-shown')[0]?.startTime,
+        ready, bytes, requests: before.length + 1,
+      };
+    }));
+    await context.close();
+  }
+  print('first visit, bytes before the first note', Math.round(median(loads.map((l) => l.bytes)) / 1024), 'KiB');
+  print('first visit, requests before it', median(loads.map((l) => l.requests)));
+  print('first visit, grid shown (median of 5)', median(loads.map((l) => l.gridShown)).toFixed(0), 'ms');
+  print('first visit, notes ready (median of 5)', median(loads.map((l) => l.ready)).toFixed(0), 'ms');
+
+  const context = await launch(TABLET);
+  const page = await openPlay(context, server);
+  const all = await page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys()).find((k) => k.startsWith('tackpiano-')) ?? 'none');
+    return (await cache.keys()).length;
+  }).catch(() => 0);
+  print('files the service worker keeps', all);
+
+  // Touch to sound: 60 touches, one finger at a time.
+  const touch = await touchscreen(page);
+  for (let i = 0; i < 60; i++) {
+    await touch.start([await pointIn(page, i % 30, 0.1)]);
+    await touch.end();
+    await page.waitForTimeout(20);
+  }
+  const notes = await page.evaluate(() => window.tackPiano.liveSound.scheduled);
+  const latencies = notes.map((n) => n.touchToSoundMs);
+  print('touch to sound, median', median(latencies).toFixed(1), 'ms');
+  print('touch to sound, worst', Math.max(...latencies).toFixed(1), 'ms');
+  print('  of which the output latency', notes[0].outputLatencyMs.toFixed(1), 'ms');
+  print('  event to scheduled start, median', median(notes.map((n) => n.scheduledAt - n.eventTime)).toFixed(1), 'ms');
+
+  // A 60-second piece of 240 notes of the tablet's list, rendered as the page renders, then encoded.
+  const figures = await page.evaluate(async () => {
+    const { TackPianoRenderer } = await import('./TackPianoRenderer.js');
+    const { Mp3Encoder } = await import('./Mp3Encoder.js');
+    const { home, liveSound } = window.tackPiano;
+    const sequence = Array.from({ length: 240 }, (_, i) => ({
+      offsetMs: Math.round((i * 57000) / 239), sampleIndex: home.helper.sounds[(i * 7) % home.helper.sounds.length],
+      volume: [1, 0.5, 0.2][i % 3],
+    }));
+    const renderer = new TackPianoRenderer(home.helper.sounds, liveSound);
+    let t = performance.now();
+    await renderer.load();
+    const load = performance.now() - t;
+    const renders = [];
+    let wav;
+    for (let run = 0; run < 3; run++) {
+      t = performance.now();
+      wav = await renderer.renderToWav(sequence, () => {});
+      renders.push(performance.now() - t);
+    }
+    const encodes = [];
+    let mp3;
+    for (let run = 0; run < 3; run++) {
+      t = performance.now();
+      mp3 = await new Mp3Encoder(wav).encode();
+      encodes.push(performance.now() - t);
+    }
+    return { load, renders, encodes, seconds: (wav.length - 44) / 4 / 44100, mp3: mp3.length };
+  });
+  print('recording rendered', figures.seconds.toFixed(2), 's of audio');
+  print('engine load (first render only)', figures.load.toFixed(0), 'ms');
+  print('render, best of 3', Math.min(...figures.renders).toFixed(0), 'ms');
+  print('encode to MP3, best of 3', Math.min(...figures.encodes).toFixed(0), 'ms');
+  print('encode to MP3, worst of 3', Math.max(...figures.encodes).toFixed(0), 'ms');
+  print('MP3 size', Math.round(figures.mp3 / 1024), 'KiB');
+  await context.close();
+} finally {
+  await server.stop();
+}

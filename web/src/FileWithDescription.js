@@ -1,0 +1,38 @@
+// One saved recording with the texts the library shows: its name without ".mp3", its date (MM/DD/YYYY in
+// local time) and its size (kilobytes rounded up, "K"; past 1024 kilobytes, megabytes rounded up, "MB").
+const KILOBYTE = 1024;
+const divideRoundingUp = (value, by) => Math.floor((value + by - 1) / by);
+
+export class FileWithDescription {
+  static sizeText(bytes, numberFormat) {
+    const kilobytes = divideRoundingUp(Math.max(0, bytes), KILOBYTE);
+    if (kilobytes > KILOBYTE) return `${numberFormat.format(divideRoundingUp(kilobytes, KILOBYTE))}MB`;
+    return `${numberFormat.format(kilobytes)}K`;
+  }
+
+  static dateText(time) {
+    const date = new Date(time);
+    if (Number.isNaN(date.getTime())) return '';
+    const two = (n) => String(n).padStart(2, '0');
+    return `${two(date.getMonth() + 1)}/${two(date.getDate())}/${String(date.getFullYear()).padStart(4, '0')}`;
+  }
+
+  static #numberFormat;
+  /** The number formatter of the browser's language: whole numbers, grouped as that language groups. */
+  static numberFormat() {
+    FileWithDescription.#numberFormat ??= new Intl.NumberFormat(globalThis.navigator?.language, { maximumFractionDigits: 0 });
+    return FileWithDescription.#numberFormat;
+  }
+
+  /** `file`: a library entry ({ fileName, size, created }). */
+  constructor(file) {
+    this.file = file.fileName;
+    this.name = file.fileName.slice(0, -4);
+    this.fileSize = FileWithDescription.sizeText(file.size, FileWithDescription.numberFormat());
+    this.fileDate = FileWithDescription.dateText(file.created);
+  }
+
+  get stats() {
+    return `${this.fileDate}  ${this.fileSize}`;
+  }
+}

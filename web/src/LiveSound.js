@@ -1,0 +1,114 @@
+// The instrument's live sound: one Web Audio context at the engine's 44.1 kHz, the notes decoded once
+// (gapless, the samples the app's decoder gives, so the live notes and the rendered ones are the same),
+// and a playback per touch that starts at the next audio quantum at the touch's volume. Browsers keep audio
+// locked until a gesture: the first touch unlocks it and its note is kept, not lost.
+import { NoteDecoder } from './engine/NoteDecoder.mjs';
+
+export const SAMPLE_RATE = 44100;
+// How many scheduled notes the diagnostics keep.
+const SCHEDULE_LOG = 256;
+
+export class LiveSound {
+  constructor() {
+    this.context = new AudioContext({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+    this.output = this.context.createGain();
+    this.output.connect(this.context.destination);
+    this.buffers = new Map();
+    this.decoder = new NoteDecoder(this.context);
+    /** The latest notes scheduled: catalogue index, gain, touch-to-sound figures. */
+    this.scheduled = [];
+    this._unlocked = false;
+    this._silentAudio = null;
+  }
+
+  /** Fetches and decodes the notes at `urls` (catalogue index -> address); answers when all are ready. */
+  async load(urls) {
+    await Promise.all([...urls].map(async ([index, url]) => {
+      const answer = await fetch(url);
+      if (!answer.ok) throw new Error(`note ${url}: HTTP ${answer.status}`);
+      this.buffers.set(index, await this.decoder.decode(await answer.arrayBuffer()));
+    }));
+  }
+
+  /** The decoded note of catalogue `index` as one Float32Array per channel, for the renderer. */
+  channelsOf(index) {
+    const buffer = this.buffers.get(index);
+    if (!buffer) throw new Error(`note ${index} is not loaded`);
+    return Array.from({ length: buffer.numberOfChannels }, (_, c) => buffer.getChannelData(c));
+  }
+
+  /**
+   * Unlocks the audio inside a user gesture (a pointer or key event): resumes the context, and where the
+   * phone's silent switch would mute Web Audio, asks for the media playback category.
+   */
+  unlock() {
+    if (this.context.state !== 'running') this.context.resume();
+    if (this._unlocked) return;
+    this._unlocked = true;
+    if (navigator.audioSession) {
+      navigator.audioSession.type = 'playback';
+    } else if (LiveSound.mutedBySilentSwitch() && this.silenceUrl) {
+      // A playing media element moves the page's sound out of the ringer's category.
+      this._silentAudio = new Audio(this.silenceUrl);
+      this._silentAudio.loop = true;
+      this._silentAudio.play().catch(() => {});
+    }
+  }
+
+  static mutedBySilentSwitch() {
+    return /iPhone|iPad|iPod/.test(navigator.userAgent) || (navigator.platform === 'MacIntel' && navigator.maxTouchPoints > 1);
+  }
+
+  /**
+   * Plays note `index` from its start at `volume` (0 to 1), as soon as the audio runs. `eventTime` is the
+   * input event's time stamp (performance.now() time). Answers the playback: `ended` resolves when it
+   * has finished.
+   */
+  play(index, volume, eventTime = performance.now()) {
+    const buffer = this.buffers.get(index);
+    if (!buffer) throw new Error(`note ${index} is not loaded`);
+    const source = this.context.createBufferSource();
+    source.buffer = buffer;
+    const gain = this.context.createGain();
+    gain.gain.value = volume;
+    source.connect(gain).connect(this.output);
+    const ended = new Promise((resolve) => { source.onended = resolve; });
+    source.addEventListener('ended', () => gain.disconnect(), { once: true });
+    const when = this.context.currentTime;
+    source.start(when);
+    this.log(index, volume, eventTime, when);
+    return { ended, stop: () => source.stop() };
+  }
+
+  /** Plays decoded `buffer` once at `volume`; answers the playback as play() does. */
+  playBuffer(buffer, volume = 1) {
+    const source = this.context.createBufferSource();
+    source.buffer = buffer;
+    const gain = this.context.createGain();
+    gain.gain.value = volume;
+    source.connect(gain).connect(this.output);
+    const ended = new Promise((resolve) => { source.onended = resolve; });
+    source.start();
+    return {
+      ended,
+      stop: () => {
+        source.onended = null;
+        try { source.stop(); } catch { /* not started */ }
+        gain.disconnect();
+      },
+    };
+  }
+
+  // Touch to sound: from the input event to the scheduled start, plus what the context adds before the
+  // speaker (its base latency and the reported output latency).
+  log(index, volume, eventTime, when) {
+    const now = performance.now();
+    const aheadMs = Math.max(0, when - this.context.currentTime) * 1000;
+    const outputMs = ((this.context.baseLatency || 0) + (this.context.outputLatency || 0)) * 1000;
+    this.scheduled.push({
+      index, gain: volume, eventTime, scheduledAt: now, contextTime: when, running: this.context.state === 'running',
+      touchToSoundMs: now - eventTime + aheadMs + outputMs, outputLatencyMs: outputMs,
+    });
+    if (this.scheduled.length > SCHEDULE_LOG) this.scheduled.shift();
+  }
+}

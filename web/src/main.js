@@ -1,0 +1,31 @@
+// Starts the web instrument: the home screen for this visit's layout, the notes of its list decoded once,
+// and the service worker that keeps the page playable without a connection.
+import { assets, content } from './AppContent.js';
+import { Environment } from './Environment.js';
+import { LiveSound } from './LiveSound.js';
+import { TackPianoHomeView } from './TackPianoHomeView.js';
+
+const liveSound = new LiveSound();
+liveSound.silenceUrl = assets.silence;
+const isTablet = Environment.isTablet();
+const home = new TackPianoHomeView(document.body, liveSound, isTablet);
+const list = isTablet ? content.tabletList : content.phoneList;
+requestAnimationFrame(() => performance.mark('grid-shown'));
+
+// What a test or a curious developer may look at: the screen, the sound, and when the notes were ready.
+window.tackPiano = { home, liveSound, ready: null };
+window.tackPiano.ready = liveSound.load(list.map((index) => [index, assets.notes[index]])).then(
+  () => {
+    performance.mark('notes-ready');
+    document.body.dataset.ready = 'true';
+  },
+  (error) => {
+    document.body.dataset.ready = 'failed';
+    home.showLoadError(`The notes could not be loaded: ${error.message}`);
+  });
+
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js', { scope: './' }).catch(() => {
+    // Without it the page still plays; it only does not start offline.
+  });
+}

@@ -1,0 +1,253 @@
+// Record, listen, save and share in headless Chromium, against the real sharing server: the rendered
+// recording is the very bytes tackpiano-render makes from the same decoded notes, the saved MP3 is in the
+// library after a reload and in the downloads, the server stores the shared file byte for byte and the
+// share page opens; bad names are refused with the app's reasons; sharing with no connection says so.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import {
+  buildDir, launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, run, tempDir, untilControlled,
+} from './harness.mjs';
+import { SHARE_PATH } from '../../tests/server/tackshare.mjs';
+
+let server;
+let work;
+before(async () => {
+  work = tempDir('tackpiano-web-record-');
+  server = await startPlayServer();
+});
+after(async () => {
+  await server?.stop();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const alerts = (page) => page.$$eval('.alert-popup .alert-message', (m) => m.map((e) => e.textContent));
+const closeAlerts = async (page) => {
+  while (await page.locator('.alert-popup .alert-ok').count()) await page.locator('.alert-popup .alert-ok').last().click();
+};
+
+/** Records the touches `plan` ([tile, share of height, ms after the previous]) and stops: the dialog opens. */
+async function record(page, plan) {
+  const touch = await touchscreen(page);
+  await page.click('.toolbar-button[aria-label="Record"]');
+  for (const [tile, height, wait] of plan) {
+    await page.waitForTimeout(wait);
+    await touch.start([await pointIn(page, tile, height)]);
+    await touch.end();
+  }
+  await page.click('.toolbar-button[aria-label="Stop recording"]');
+  await page.waitForSelector('.save-popup');
+  return page.evaluate(() => window.tackPiano.home.helper.sequence);
+}
+
+// A 32-bit float stereo wave file (tackpiano-render --sounds reads these unchanged).
+function floatWave(left, right) {
+  const frames = left.length;
+  const out = Buffer.alloc(44 + frames * 8);
+  out.write('RIFF', 0, 'ascii');
+  out.writeUInt32LE(36 + frames * 8, 4);
+  out.write('WAVEfmt ', 8, 'ascii');
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(3, 20);
+  out.writeUInt16LE(2, 22);
+  out.writeUInt32LE(44100, 24);
+  out.writeUInt32LE(44100 * 8, 28);
+  out.writeUInt16LE(8, 32);
+  out.writeUInt16LE(32, 34);
+  out.write('data', 36, 'ascii');
+  out.writeUInt32LE(frames * 8, 40);
+  for (let f = 0; f < frames; f++) {
+    out.writeFloatLE(left[f], 44 + f * 8);
+    out.writeFloatLE(right[f], 48 + f * 8);
+  }
+  return out;
+}
+
+const floats = (base64) => new Float32Array(new Uint8Array(Buffer.from(base64, 'base64')).buffer);
+
+test('listening renders the recording to the bytes tackpiano-render makes from the same notes', async () => {
+  const context = await launch(TABLET);
+  try {
+    const page = await openPlay(context, server);
+    const sequence = await record(page, [[0, 0.1, 0], [7, 0.5, 150], [7, 0.9, 700], [12, 0.2, 60], [29, 0.5, 400]]);
+    assert.equal(sequence.length, 5);
+    assert.equal(sequence[0].offsetMs, 0);
+    assert.deepEqual(sequence.map((n) => n.volume), [1, 0.5, 0.2, 1, 0.5]);
+    assert.ok(sequence.every((n, i) => i === 0 || n.offsetMs >= sequence[i - 1].offsetMs));
+
+    await page.click('.save-popup .play-button');
+    await page.waitForFunction(() => window.tackPiano.home.helper.saveView?.isPlaying, null, { timeout: 20000 });
+    assert.equal(await page.getAttribute('.save-popup .play-button', 'aria-pressed'), 'true');
+    const wav = Buffer.from(await page.evaluate(() => {
+      const bytes = window.tackPiano.home.helper.wav;
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    }), 'base64');
+
+    // The same notes, as the page decoded them, rendered natively.
+    const notes = await page.evaluate((indices) => indices.map((index) => {
+      const channels = window.tackPiano.liveSound.channelsOf(index);
+      const b64 = (a) => {
+        const u = new Uint8Array(a.buffer, a.byteOffset, a.byteLength);
+        let text = '';
+        for (let i = 0; i < u.length; i += 0x8000) text += String.fromCharCode(...u.subarray(i, i + 0x8000));
+        return btoa(text);
+      };
+      return { index, left: b64(channels[0]), right: b64(channels[channels.length - 1]) };
+    }), [...new Set(sequence.map((n) => n.sampleIndex))]);
+    const sounds = path.join(work, 'sounds');
+    const { mkdirSync } = await import('node:fs');
+    mkdirSync(sounds, { recursive: true });
+    for (const { index, left, right } of notes) writeFileSync(path.join(sounds, `${index}.wav`), floatWave(floats(left), floats(right)));
+    writeFileSync(path.join(work, 'notes.csv'), sequence.map((n) => `${n.offsetMs},${n.sampleIndex},${n.volume}`).join('\n') + '\n');
+    const native = path.join(work, 'native.wav');
+    const result = await run(path.join(buildDir, 'bin', 'tackpiano-render'), ['--sounds', sounds, path.join(work, 'notes.csv'), '-o', native]);
+    assert.equal(result.code, 0, result.stderr);
+    const expected = readFileSync(native);
+    assert.equal(wav.length, expected.length);
+    assert.ok(wav.equals(expected), 'the page rendered other bytes than tackpiano-render');
+
+    // Play again stops the preview; a second listen plays the kept bytes without a new render.
+    await page.click('.save-popup .play-button');
+    assert.equal(await page.getAttribute('.save-popup .play-button', 'aria-pressed'), 'false');
+    await page.click('.save-popup .play-button');
+    assert.equal(await page.locator('.progress-popup').count(), 0);
+    assert.equal(await page.getAttribute('.save-popup .play-button', 'aria-pressed'), 'true');
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a saved recording is in the downloads and, after a reload, in the library to play and delete', async () => {
+  const context = await launch(TABLET);
+  try {
+    let page = await openPlay(context, server);
+    await record(page, [[1, 0.1, 0], [2, 0.5, 200], [3, 0.9, 200]]);
+    await page.fill('.save-popup .file-name', 'Morning tune');
+    const download = page.waitForEvent('download');
+    await page.click('.save-popup .save-button');
+    const file = await download;
+    assert.equal(file.suggestedFilename(), 'Morning tune.mp3');
+    const downloaded = readFileSync(await file.path());
+    await page.waitForSelector('.save-popup', { state: 'detached' });
+    assert.deepEqual(await alerts(page), []);
+
+    page = await openPlay(context, server); // a reload: a new visit
+    const library = await page.evaluate(async () => {
+      const docs = window.tackPiano.home.helper.documents;
+      const list = await docs.list();
+      const bytes = new Uint8Array(await docs.readFile('Morning tune.mp3'));
+      return { list, bytes: Array.from(bytes.subarray(0, 4)), size: bytes.length };
+    });
+    assert.deepEqual(library.list.map((f) => f.fileName), ['Morning tune.mp3']);
+    assert.equal(library.size, downloaded.length);
+    assert.equal(library.list[0].size, downloaded.length);
+    // An MP3 frame (or its ID3 tag) at the start.
+    assert.ok(downloaded[0] === 0xff || downloaded.subarray(0, 3).toString() === 'ID3');
+
+    await page.click('.toolbar-button[aria-label="Recordings"]');
+    await page.waitForSelector('.lib-row');
+    assert.equal(await page.textContent('.lib-row-name'), 'Morning tune');
+    assert.match(await page.textContent('.lib-row-stats'), /^\d\d\/\d\d\/\d{4} {2}\d+K$/);
+    await page.click('.lib-row .row-play');
+    await page.waitForFunction(() => window.tackPiano.home.callout.rows[0].channel !== null, null, { timeout: 5000 });
+    assert.equal(await page.getAttribute('.lib-row', 'aria-selected'), 'true');
+    const duration = await page.evaluate(() => window.tackPiano.home.callout.rows[0].channel && true);
+    assert.ok(duration);
+    await page.click('.lib-callout .delete-button');
+    await page.waitForSelector('.lib-row', { state: 'detached' });
+    assert.equal(await page.isVisible('.lib-callout .empty-list'), true);
+    assert.deepEqual(await page.evaluate(() => window.tackPiano.home.helper.documents.list()), []);
+    await page.click('.lib-callout .close-button');
+    assert.equal(await page.locator('.lib-callout').count(), 0);
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('names the app refuses are refused with its reasons, and nothing is saved', async () => {
+  const context = await launch(TABLET);
+  try {
+    const page = await openPlay(context, server);
+    await record(page, [[4, 0.1, 0]]);
+    const refused = ['', ' ', '..', 'a/b', 'why?', 'tab\there', 'a'.repeat(252)];
+    const reasons = await page.evaluate(async (names) => {
+      const { content } = await import('./AppContent.js');
+      return names.map((name) => content.nameChecks.find((c) => c.name === name)?.problem);
+    }, refused);
+    for (const [i, name] of refused.entries()) {
+      await page.fill('.save-popup .file-name', name);
+      await page.click('.save-popup .save-button');
+      assert.deepEqual(await alerts(page), [reasons[i]], JSON.stringify(name));
+      await closeAlerts(page);
+    }
+    assert.equal(await page.locator('.save-popup').count(), 1);
+    assert.deepEqual(await page.evaluate(() => window.tackPiano.home.helper.documents.list()), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('save and share uploads the saved file byte for byte and opens its share page', async () => {
+  const context = await launch(PHONE);
+  try {
+    const page = await openPlay(context, server);
+    await record(page, [[0, 0.5, 0], [8, 0.1, 300]]);
+    assert.equal(await page.locator('.save-popup .save-button').count(), 0, 'a phone has only save and share');
+    await page.fill('.save-popup .file-name', 'Evening & rain');
+    const opened = context.waitForEvent('page');
+    await page.click('.save-popup .save-and-share-button');
+    const sharePage = await opened;
+    await sharePage.waitForLoadState();
+    const url = new URL(sharePage.url());
+    assert.equal(url.pathname, SHARE_PATH);
+    const stored = url.searchParams.get('audio');
+    assert.match(stored, /^\w+$/);
+    assert.equal(await sharePage.locator('h1').textContent(), 'Evening & rain');
+
+    const saved = Buffer.from(await page.evaluate(async () =>
+      Array.from(new Uint8Array(await window.tackPiano.home.helper.documents.readFile('Evening & rain.mp3')))));
+    const media = Buffer.from(await (await fetch(`${server.url}/media/${stored}.mp3`)).arrayBuffer());
+    assert.ok(media.equals(saved), 'the server holds other bytes than the library');
+
+    // Shared again from the library: a new upload of the same file.
+    await page.click('.toolbar-button[aria-label="Recordings"]');
+    await page.click('.lib-row .lib-row-name');
+    const again = context.waitForEvent('page');
+    await page.click('.lib-callout .share-button');
+    const second = new URL((await again).url()).searchParams.get('audio');
+    assert.notEqual(second, stored);
+    const media2 = Buffer.from(await (await fetch(`${server.url}/media/${second}.mp3`)).arrayBuffer());
+    assert.ok(media2.equals(saved));
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('with no connection, sharing says one is needed and uploads nothing; a plain save still works', async () => {
+  const context = await launch(TABLET);
+  try {
+    const page = await openPlay(context, server);
+    // Offline, the encoder comes from the service worker's cache.
+    await untilControlled(page);
+    await record(page, [[5, 0.1, 0]]);
+    await page.fill('.save-popup .file-name', 'Offline');
+    await context.setOffline(true);
+    await page.click('.save-popup .save-and-share-button');
+    await page.waitForSelector('.alert-popup');
+    assert.deepEqual(await alerts(page), ['An internet connection is required in order to share.']);
+    await closeAlerts(page);
+    assert.equal(await page.locator('.save-popup').count(), 1, 'the dialog stays');
+    await page.click('.save-popup .save-button');
+    await page.waitForSelector('.save-popup', { state: 'detached' });
+    assert.deepEqual((await page.evaluate(() => window.tackPiano.home.helper.documents.list())).map((f) => f.fileName), ['Offline.mp3']);
+    await context.setOffline(false);
+  } finally {
+    await context.close();
+  }
+});

@@ -1,0 +1,191 @@
+// Assembles the web instrument into one folder that the sharing server serves at /play/: the page's
+// modules, the style tokens generated from the app's style sheet (app/qml/Style.qml), the app's notes and
+// pictures under content-hashed names, the content the app exports (tackpiano-web-content), the MP3 encoder,
+// the engine module, the manifest and a service worker that precaches all of it.
+//
+//   node build.mjs --app APP_DIR --content CONTENT_DIR --engine ENGINE_DIR --modules NODE_MODULES --out OUT_DIR
+//
+// Everything under OUT_DIR is made anew; a missing input stops the build with its name.
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SOURCE = path.join(here, '..', 'src');
+
+function options(argv) {
+  const wanted = ['app', 'content', 'engine', 'modules', 'out'];
+  const got = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i].replace(/^--/, '');
+    if (!wanted.includes(key) || argv[i + 1] === undefined) throw new Error(`unknown or incomplete option ${argv[i]}`);
+    got[key] = path.resolve(argv[i + 1]);
+  }
+  for (const key of wanted) if (!got[key]) throw new Error(`missing --${key}`);
+  return got;
+}
+
+function need(file) {
+  if (!existsSync(file)) throw new Error(`missing ${file}`);
+  return file;
+}
+
+const hashOf = (bytes) => createHash('sha256').update(bytes).digest('hex').slice(0, 16);
+
+// "images/icons/libIcon.svg" -> "images/icons/libIcon.0123456789abcdef.svg"
+function hashedName(relative, bytes) {
+  const ext = path.extname(relative);
+  return `${relative.slice(0, relative.length - ext.length)}.${hashOf(bytes)}${ext}`;
+}
+
+// The style sheet's colours and numbers as CSS custom properties of the same names. Qt writes a colour with
+// alpha as #AARRGGBB, CSS as #RRGGBBAA; a property that names another takes its value.
+export function styleTokens(qml) {
+  const values = new Map();
+  const property = /^\s*readonly property (color|real|int) (\w+):\s*(.+?)\s*$/;
+  for (const line of qml.split('\n')) {
+    const m = property.exec(line);
+    if (!m) continue;
+    const [, type, name, raw] = m;
+    let value;
+    if (type === 'color') {
+      const literal = /^"(#[0-9a-fA-F]{6}|#[0-9a-fA-F]{8})"$/.exec(raw);
+      if (literal) {
+        const hex = literal[1].toLowerCase();
+        value = hex.length === 9 ? `#${hex.slice(3)}${hex.slice(1, 3)}` : hex;
+      } else if (/^\w+$/.test(raw) && values.has(raw)) {
+        value = values.get(raw);
+      } else {
+        throw new Error(`Style.qml: colour ${name} has a value the page cannot take: ${raw}`);
+      }
+    } else if (/^-?\d+(\.\d+)?$/.test(raw)) {
+      value = String(Number(raw));
+    } else {
+      continue; // computed from the app's own scale, not a style token
+    }
+    values.set(name, value);
+  }
+  if (!values.has('background') || !values.has('chromeColor')) throw new Error('Style.qml: no background or chromeColor');
+  return values;
+}
+
+// Half a second of mono silence as MP3, made with the page's own encoder.
+async function silentMp3(lame) {
+  const { Mp3Encoder } = await import(pathToFileURL(lame).href);
+  const encoder = new Mp3Encoder(1, 22050, 32);
+  const parts = [encoder.encodeBuffer(new Int16Array(11025)), encoder.flush()];
+  return Buffer.concat(parts.map((p) => Buffer.from(p.buffer, p.byteOffset, p.length)));
+}
+
+function listFiles(dir, base = dir) {
+  const out = [];
+  for (const name of readdirSync(dir).sort()) {
+    const full = path.join(dir, name);
+    if (statSync(full).isDirectory()) out.push(...listFiles(full, base));
+    else out.push(path.relative(base, full));
+  }
+  return out;
+}
+
+async function build(opt) {
+  const content = JSON.parse(readFileSync(need(path.join(opt.content, 'content.json')), 'utf8'));
+  rmSync(opt.out, { recursive: true, force: true });
+  mkdirSync(opt.out, { recursive: true });
+  const written = [];
+  const put = (relative, bytes) => {
+    const file = path.join(opt.out, relative);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, bytes);
+    written.push(relative);
+    return relative;
+  };
+  // An input copied under its content hash; answers its address relative to the page.
+  const putHashed = (folder, relative, bytes) => put(path.posix.join(folder, hashedName(relative, bytes)), bytes);
+
+  // The notes, named by their entries ("G#1 MF STAC.mp3" -> notes/Gs1.HASH.mp3: no '#' or blank in a URL).
+  const notes = content.catalogue.map((row) =>
+    putHashed('notes', `${row.entry}.mp3`, readFileSync(need(path.join(opt.app, 'assets', row.file)))));
+
+  // Every picture the page shows: the catalogue's, the notes', the guide's and the splash.
+  const pictureNames = new Set(['images/splash.svg', ...Object.values(content.icons)]);
+  for (const row of content.catalogue) if (row.picture) pictureNames.add(row.picture);
+  for (const row of [...content.info.guidePhone, ...content.info.guideTablet]) pictureNames.add(row.picture);
+  const pictures = {};
+  for (const name of [...pictureNames].sort()) {
+    pictures[name] = putHashed('pictures', name.replace(/^images\//, ''), readFileSync(need(path.join(opt.app, 'assets', name))));
+  }
+
+  const lameDir = need(path.join(opt.modules, '@breezystack', 'lamejs'));
+  // A short silence that a media element loops where the silent switch would mute Web Audio.
+  const silence = putHashed('notes', 'silence.mp3', await silentMp3(path.join(lameDir, 'dist', 'lamejs.js')));
+
+  const lame = putHashed('lib', 'lamejs.js', readFileSync(need(path.join(lameDir, 'dist', 'lamejs.js'))));
+  put('lib/lamejs-LICENSE.txt', readFileSync(need(path.join(lameDir, 'LICENSE'))));
+  put('notes/FluidR3-NOTICE.txt', readFileSync(need(path.join(opt.app, 'assets', 'mp3', 'FluidR3-NOTICE.txt'))));
+
+  // The engine: its JavaScript front (NoteRenderer, NoteDecoder and what they import, under their own
+  // names) and the compiled modules' loaders and WebAssembly under hashed names, which NoteRenderer is told.
+  const engine = {};
+  const engineFiles = readdirSync(need(opt.engine)).filter((f) => /\.(mjs|wasm)$/.test(f)).sort();
+  for (const file of ['NoteRenderer.mjs', 'NoteDecoder.mjs']) if (!engineFiles.includes(file)) need(path.join(opt.engine, file));
+  for (const file of engineFiles) {
+    const bytes = readFileSync(path.join(opt.engine, file));
+    if (file.startsWith('tackpiano-engine')) engine[file] = putHashed('engine', file, bytes);
+    else put(`engine/${file}`, bytes);
+  }
+  if (!Object.keys(engine).some((f) => f.endsWith('.wasm'))) throw new Error(`no compiled engine in ${opt.engine}`);
+
+  const tokens = styleTokens(readFileSync(need(path.join(opt.app, 'qml', 'Style.qml')), 'utf8'));
+  put('tokens.css', `/* Generated from app/qml/Style.qml: the app's colours under their own names. */\n:root {\n${
+    [...tokens].map(([name, value]) => `  --${name}: ${value};`).join('\n')}\n}\n`);
+
+  for (const size of [192, 512]) put(`icon-${size}.png`, readFileSync(need(path.join(opt.content, `icon-${size}.png`))));
+  put('manifest.webmanifest', JSON.stringify({
+    name: 'TackPiano',
+    short_name: 'TackPiano',
+    description: 'A touch instrument of prepared-piano notes: play, record, save and share.',
+    start_url: './',
+    scope: './',
+    display: 'standalone',
+    orientation: 'any',
+    background_color: tokens.get('background'),
+    theme_color: tokens.get('chromeColor'),
+    icons: [
+      { src: 'icon-192.png', sizes: '192x192', type: 'image/png', purpose: 'any' },
+      { src: 'icon-512.png', sizes: '512x512', type: 'image/png', purpose: 'any' },
+    ],
+  }, null, 2));
+
+  put('AppContent.js', `// Generated by web/tools/build.mjs from the app's own sources: do not edit.\n` +
+    `export const content = ${JSON.stringify(content)};\n` +
+    `export const assets = ${JSON.stringify({ notes, pictures, lame, silence, engine })};\n`);
+
+  for (const file of listFiles(SOURCE)) {
+    if (file === 'ServiceWorker.js') continue;
+    let bytes = readFileSync(path.join(SOURCE, file));
+    if (file === 'index.html') bytes = String(bytes).replaceAll('@THEME_COLOR@', tokens.get('chromeColor'));
+    put(file, bytes);
+  }
+
+  // The service worker precaches every file above under one cache named by their hash, so a new build
+  // replaces the old cache whole.
+  const all = written.slice().sort();
+  const version = hashOf(all.map((f) => f + hashOf(readFileSync(path.join(opt.out, f)))).join('\n'));
+  const precache = ['./', ...all.filter((f) => f !== 'index.html')];
+  writeFileSync(path.join(opt.out, 'sw.js'),
+    `// Generated by web/tools/build.mjs: the files of this build.\n` +
+    `const CACHE_NAME = 'tackpiano-${version}';\nconst PRECACHE = ${JSON.stringify(precache)};\n\n` +
+    readFileSync(need(path.join(SOURCE, 'ServiceWorker.js')), 'utf8'));
+  return { files: all.length + 1, version };
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  try {
+    const result = await build(options(process.argv.slice(2)));
+    console.log(`web instrument: ${result.files} files, version ${result.version}`);
+  } catch (error) {
+    console.error(`web build: ${error.message}`);
+    process.exit(1);
+  }
+}
