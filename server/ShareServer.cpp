@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -120,51 +121,56 @@ std::size_t connectionLimit(std::size_t wanted) {
 
 } // namespace
 
-/// Recordings recently looked up, so that a share page loaded over and over does not go to the database each
-/// time. A recording never changes once stored; an entry still lives only a few seconds, so a record removed
-/// by maintenance is not served for long. Names not found are not kept: one may be stored a moment later.
+/// Recordings recently looked up, with their share pages once made, so that a share page loaded over and over
+/// goes neither to the database nor through the page maker each time. A recording never changes once stored;
+/// an entry still lives only a few seconds, so a record removed by maintenance is not served for long. Names
+/// not found are not kept: one may be stored a moment later.
 class ShareServer::RecentRecordings {
 public:
-    std::optional<Recording> find(std::string_view name) {
+    std::optional<Found> find(std::string_view name) {
         Shard& s = shard(name);
         std::lock_guard lock(s.mutex);
-        auto it = s.entries.find(std::string(name));
+        auto it = s.entries.find(name);
         if (it == s.entries.end() || Clock::now() >= it->second.expires)
             return std::nullopt;
-        return it->second.recording;
+        return it->second.found;
     }
 
-    void keep(const Recording& recording) {
-        Shard& s = shard(recording.name);
+    void keep(const Found& found) {
+        Shard& s = shard(found.recording.name);
         std::lock_guard lock(s.mutex);
         if (s.entries.size() >= ENTRIES_PER_SHARD)
             s.entries.erase(s.entries.begin());
-        s.entries[recording.name] = Entry{recording, Clock::now() + LIFETIME};
+        s.entries[found.recording.name] = Entry{found, Clock::now() + LIFETIME};
     }
 
 private:
     static constexpr std::size_t ENTRIES_PER_SHARD = 256;
     static constexpr std::chrono::seconds LIFETIME{10};
     struct Entry {
-        Recording recording;
+        Found found;
         Clock::time_point expires;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<std::string, Entry> entries;
+        std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries;
     };
-    Shard& shard(std::string_view name) {
-        return _shards[std::hash<std::string_view>{}(name) % _shards.size()];
-    }
+    Shard& shard(std::string_view name) { return _shards[NameHash{}(name) % _shards.size()]; }
     std::array<Shard, 16> _shards;
 };
 
-std::optional<Recording> ShareServer::findRecording(std::string_view name) {
+std::optional<ShareServer::Found> ShareServer::findRecording(std::string_view name) {
     if (auto known = _recent->find(name))
         return known;
-    auto found = _store.find(name);
-    if (found)
-        _recent->keep(*found);
+    auto recording = _store.find(name);
+    if (!recording)
+        return std::nullopt;
+    Found found{std::move(*recording), nullptr};
+    _recent->keep(found);
     return found;
 }
 
@@ -441,19 +447,23 @@ void ShareServer::reopenLog() {
 }
 
 Response ShareServer::handleShare(const Request& req) {
-    std::optional<Recording> rec;
+    std::optional<Found> found;
     const auto names = req.queryValues("audio");
     try {
         if (names.size() == 1)
-            rec = findRecording(names.front());
+            found = findRecording(names.front());
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
         return refusal(503, STORE_AWAY);
     }
-    if (!rec)
+    if (!found)
         return notFoundPage();
+    if (!found->page) {
+        found->page = std::make_shared<const std::string>(Pages::share(found->recording));
+        _recent->keep(*found);
+    }
     Response r;
-    r.setContent(Pages::share(*rec), "text/html; charset=utf-8");
+    r.setContent(*found->page, "text/html; charset=utf-8");
     r.setHeader("Cache-Control", "no-cache");
     return r;
 }
@@ -470,7 +480,8 @@ Response ShareServer::handleMedia(const Request& req) {
         return notFoundPage();
     std::optional<Recording> rec;
     try {
-        rec = findRecording(name);
+        if (auto found = findRecording(name))
+            rec = std::move(found->recording);
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
         return refusal(503, STORE_AWAY);

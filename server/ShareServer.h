@@ -51,8 +51,13 @@ public:
 private:
     class Upload;
     class RecentRecordings;
+    /// A recording, and its share page once it has been made.
+    struct Found {
+        Recording recording;
+        std::shared_ptr<const std::string> page;
+    };
 
-    std::optional<Recording> findRecording(std::string_view name);
+    std::optional<Found> findRecording(std::string_view name);
     Response handleShare(const Request& req);
     Response handleMedia(const Request& req);
     Response handlePlay(const Request& req);

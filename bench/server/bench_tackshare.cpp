@@ -22,12 +22,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -434,6 +436,40 @@ bool waitForAnswer(int port) {
     return false;
 }
 
+/// CPU time (user and system) used so far by `pid` and its child processes that are still running, in
+/// seconds: the server, or nginx's master and its workers.
+double cpuSeconds(pid_t pid) {
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    auto of = [&](const std::string& stat, pid_t& parent) {
+        std::ifstream in(stat);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0.0;
+        // After the name: state, ppid, then 10 fields up to utime and stime (fields 14 and 15).
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        long long ppid = 0, skip = 0, utime = 0, stime = 0;
+        rest >> state >> ppid;
+        for (int i = 0; i < 9; ++i)
+            rest >> skip;
+        rest >> utime >> stime;
+        parent = static_cast<pid_t>(ppid);
+        return static_cast<double>(utime + stime) / tick;
+    };
+    pid_t parent = 0;
+    double total = of("/proc/" + std::to_string(pid) + "/stat", parent);
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const double used = of(e.path().string() + "/stat", parent);
+        if (parent == pid)
+            total += used;
+    }
+    return total;
+}
+
 /// The value of one series of the server's /metrics, or -1.
 double metric(int port, const std::string& series) {
     auto a = request(port, get("/metrics"));
@@ -593,7 +629,7 @@ int main(int argc, char** argv) {
         }
         const std::string ourRequest = "GET " + sharePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         const std::string theirRequest = "GET /share.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        std::vector<double> ourRates, theirRates;
+        std::vector<double> ourRates, theirRates, ourCpu, theirCpu;
         auto show = [&](const char* who, const Load& load) {
             const double rate = static_cast<double>(load.answers) / load.seconds;
             std::printf(
@@ -602,12 +638,21 @@ int main(int argc, char** argv) {
                 percentile(load.ms, 0.99));
             return rate;
         };
+        // CPU microseconds the server spent per answer: steadier than the rate on a machine shared with
+        // other work.
+        auto measure = [&](pid_t server, int serverPort, const std::string& req, const char* who,
+                           std::vector<double>& rates, std::vector<double>& cpu) {
+            const double before = cpuSeconds(server);
+            const Load load = runLoad(serverPort, req);
+            const double used = cpuSeconds(server) - before;
+            rates.push_back(show(who, load));
+            cpu.push_back(load.answers > 0 ? used * 1e6 / static_cast<double>(load.answers) : 0);
+            return load;
+        };
         for (int round = 0; round < THROUGHPUT_ROUNDS; ++round) {
-            const Load ours = runLoad(port, ourRequest);
-            errors += static_cast<int>(ours.errors);
-            ourRates.push_back(show("tackshare", ours));
+            errors += static_cast<int>(measure(pid, port, ourRequest, "tackshare", ourRates, ourCpu).errors);
             if (nginxPort != 0)
-                theirRates.push_back(show("nginx, the same bytes", runLoad(nginxPort, theirRequest)));
+                measure(nginxPid, nginxPort, theirRequest, "nginx, the same bytes", theirRates, theirCpu);
         }
         if (!theirRates.empty()) {
             ratio = percentile(ourRates, 0.5) / percentile(theirRates, 0.5);
@@ -616,6 +661,11 @@ int main(int argc, char** argv) {
                 "better: %s)\n",
                 THROUGHPUT_ROUNDS, percentile(ourRates, 0.5), percentile(theirRates, 0.5), ratio,
                 ratio >= 0.8 ? "met" : "missed");
+            std::printf("server CPU per answer (medians): tackshare %.1f us, nginx %.1f us (%.2fx nginx's "
+                        "answers per "
+                        "CPU second)\n",
+                        percentile(ourCpu, 0.5), percentile(theirCpu, 0.5),
+                        percentile(theirCpu, 0.5) / std::max(1e-9, percentile(ourCpu, 0.5)));
         }
         if (nginxPid > 0) {
             ::kill(nginxPid, SIGQUIT);
