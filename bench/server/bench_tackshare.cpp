@@ -10,6 +10,8 @@
 // lost files or an unclean stop; the goals are printed beside the figures.
 #include "bench/server/StackBench.h"
 
+#include "bench/support/Figures.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -661,6 +663,12 @@ int main(int argc, char** argv) {
                 "better: %s)\n",
                 THROUGHPUT_ROUNDS, percentile(ourRates, 0.5), percentile(theirRates, 0.5), ratio,
                 ratio >= 0.8 ? "met" : "missed");
+            bench::recordFigure({"tackshare share page with keep-alive, vs nginx on the same bytes",
+                                 bench::format("%.2fx", ratio), "0.8x or better", ratio >= 0.8});
+            bench::recordFigure({"tackshare CPU per share page answer, vs nginx",
+                                 bench::format("%.1f us", percentile(ourCpu, 0.5)) +
+                                     bench::format(" (nginx %.1f us)", percentile(theirCpu, 0.5)),
+                                 "no goal", true});
             std::printf("server CPU per answer (medians): tackshare %.1f us, nginx %.1f us (%.2fx nginx's "
                         "answers per "
                         "CPU second)\n",
@@ -707,6 +715,8 @@ int main(int argc, char** argv) {
             p99, p99 < 50 && attackedErrors == 0 ? "met" : "missed", stillHeld, attack.reopened());
         attack.stop();
         errors += attackedErrors;
+        bench::recordFigure({"tackshare GET / p99 under 10,000 idle, 1,000 slowloris, 100 slow uploads",
+                             bench::format("%.2f ms", p99), "under 50 ms", p99 < 50 && attackedErrors == 0});
     }
 
     ::kill(pid, SIGTERM);
@@ -715,6 +725,8 @@ int main(int argc, char** argv) {
     const bool cleanStop = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::printf("errors %d (goal 0); tackshare stopped %s\n", errors,
                 cleanStop ? "cleanly" : "with an error");
+    bench::recordFigure({"tackshare acknowledged uploads lost", bench::format("%.0f", lost), "0", lost == 0});
+    bench::printFigures();
     std::error_code ec;
     fs::remove_all(work, ec);
     return errors == 0 && lost == 0 && filesOnDisk == uploadMs.size() && cleanStop ? 0 : 1;
