@@ -48,13 +48,9 @@ Image {
     }
 
     // The keyboard focus, always drawn.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -3 * Style.s
-        radius: 10 * Style.s
-        color: "transparent"
-        border.color: Style.focusRing
-        border.width: 3 * Style.s
+    FocusRing {
+        inset: -3 * Style.s
+        radius: Style.radiusButton * Style.s
         visible: view.activeFocus
     }
 }

@@ -18,7 +18,8 @@ class SoundVo;
 /// One note tile of the grid. A press plays its note at a volume chosen by how high on the tile it lands
 /// (1 above 0.33 of the height, 0.5 above 0.66, else 0.2), shows the pressed look at a matching strength
 /// and reports the note. It stays "pressed", ignoring further presses, until the press is released or the
-/// playback it started ends. NoteTile.qml draws it; the home screen routes touches, mouse and keys to it.
+/// playback it started ends. SoundItemRendererView.qml draws it; the home screen routes touches, mouse and
+/// keys to it.
 class SoundItemRenderer : public QObject {
     Q_OBJECT
     QML_ELEMENT

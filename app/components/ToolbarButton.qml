@@ -26,7 +26,7 @@ AbstractButton {
 
     background: Rectangle {
         color: button.hovered && button.enabled ? Style.hover : "transparent"
-        radius: 8 * Style.s
+        radius: Style.radiusField * Style.s
         anchors.fill: parent
         anchors.margins: 4 * Style.s
     }
@@ -41,13 +41,9 @@ AbstractButton {
         anchors.margins: 0.16 * button.width
     }
     // The keyboard focus, always drawn.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 2 * Style.s
-        radius: 10 * Style.s
-        color: "transparent"
-        border.color: Style.focusRing
-        border.width: 3 * Style.s
+    FocusRing {
+        inset: 2 * Style.s
+        radius: Style.radiusButton * Style.s
         visible: button.visualFocus
     }
 }

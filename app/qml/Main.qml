@@ -13,7 +13,7 @@ Window {
     title: "TackPiano"
     color: Style.background
 
-    HomeView {
+    TackPianoHomeScreen {
         id: homeView
         objectName: "homeView"
         anchors.fill: parent

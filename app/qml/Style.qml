@@ -99,8 +99,27 @@ QtObject {
         { what: "focus ring on a library row", kind: "picture", fg: focusRingOnLight, bg: libListBackground }
     ]
 
+    // The type scale, in layout units at 240 dpi (times s): every text of the app has one of these sizes.
+    readonly property real fontXS: 14       // captions, credits' small print, the guide on a phone
+    readonly property real fontS: 16        // key hints, body text of the guide and the essay
+    readonly property real fontM: 18        // messages on the grid, the phone's headings
+    readonly property real fontL: 20        // the library's dates and sizes, the guide's headings
+    readonly property real fontXL: 22       // the information screens' navigation, the empty library
+    readonly property real font2XL: 24      // the phone's information headings
+    readonly property real font3XL: 26      // library rows, the progress percentage's label
+    readonly property real fontTitle: 30    // popup titles and messages, the name field
+    readonly property real fontDisplay: 36  // the big numbers and the tablet's information titles
     // The smallest text drawn, in pixels, where a small window squeezes a text to fit.
     readonly property real fontMinimum: 10
+
+    // Corner radii, in layout units (times s).
+    readonly property real radiusLabel: 6      // information labels' focus
+    readonly property real radiusField: 8      // text fields, hover backgrounds, credit entries
+    readonly property real radiusButton: 10    // buttons' focus and popup frames
+    readonly property real radiusTile: 12      // a note tile's card
+    readonly property real radiusTileRing: 14  // the focus around a tile, outside its card
+    // The width of the keyboard focus ring (FocusRing), in layout units (times s).
+    readonly property real focusRingWidth: 3
 
     readonly property string myCalibri: TackPiano.myCalibri
     readonly property string myCalibriBold: TackPiano.myCalibriBold

@@ -26,7 +26,8 @@ class SoundVo;
 /// The app's only view: the action bar (title image and five toolbar buttons) over a grid of note tiles
 /// dealt at random from the catalogue. It picks the phone (3 by 3 of 20 notes) or tablet (5 by 6 of 37)
 /// layout once, owns its controller, tiles and catalogue, routes every finger, the mouse and the keyboard
-/// to the tile under it, and switches between its "normal" and "info" states. HomeView.qml draws it.
+/// to the tile under it, and switches between its "normal" and "info" states. TackPianoHomeScreen.qml draws
+/// it.
 class TackPianoHomeView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     QQuickView quickView;
     quickView.setResizeMode(QQuickView::SizeRootObjectToView);
     quickView.resize(480, 800);
-    quickView.setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/HomeView.qml")));
+    quickView.setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/TackPianoHomeScreen.qml")));
     if (quickView.status() != QQuickView::Ready) {
         std::fprintf(stderr, "bench_instrument: the home screen did not load\n");
         return 1;

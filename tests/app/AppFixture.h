@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared set-up of the app tests: the real home screen from HomeView.qml in an offscreen window, with the
-// live sound on the manual backend (time passes only when a test mixes frames) and a touch screen.
+// Shared set-up of the app tests: the real home screen from TackPianoHomeScreen.qml in an offscreen window,
+// with the live sound on the manual backend (time passes only when a test mixes frames) and a touch screen.
 
 #include "app/components/SoundItemRenderer.h"
 #include "app/helpers/HomeViewHelper.h"
@@ -29,7 +29,7 @@ inline std::unique_ptr<QQuickView> makeHomeView(bool tablet, QSize size) {
     auto view = std::make_unique<QQuickView>();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(size);
-    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/HomeView.qml")));
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/TackPianoHomeScreen.qml")));
     if (view->status() != QQuickView::Ready) {
         for (const auto& error : view->errors())
             ADD_FAILURE() << error.toString().toStdString();

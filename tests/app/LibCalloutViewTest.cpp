@@ -79,7 +79,7 @@ protected:
         QQmlComponent scene(&engine);
         scene.setData("import QtQuick\nimport QtQuick.Window\nimport TackPiano\n"
                       "Window { width: 1280; height: 800; visible: true; color: Style.background\n"
-                      "  HomeView { objectName: 'homeView'; anchors.fill: parent; focus: true }\n"
+                      "  TackPianoHomeScreen { objectName: 'homeView'; anchors.fill: parent; focus: true }\n"
                       "  PopupLayerView { anchors.fill: parent } }",
                       QUrl("qrc:/libscene.qml"));
         window.reset(qobject_cast<QQuickWindow*>(scene.create()));

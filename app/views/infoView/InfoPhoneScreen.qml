@@ -35,7 +35,7 @@ InfoPhoneView {
             color: InfoStyle.text
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 28 * view.s
+            font.pixelSize: Style.font3XL * view.s
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -45,11 +45,11 @@ InfoPhoneView {
             text: view.versionLine
             color: InfoStyle.secondary
             font.family: Style.robotoRegular
-            font.pixelSize: 14 * view.s
+            font.pixelSize: Style.fontXS * view.s
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        AppGuide {
+        AppInfoGroupView {
             objectName: "appInfoGroup"
             state: "phone"
         }
@@ -61,7 +61,7 @@ InfoPhoneView {
             color: InfoStyle.text
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 24 * view.s
+            font.pixelSize: Style.font2XL * view.s
             wrapMode: Text.Wrap
             bottomPadding: 8 * view.s
             Accessible.role: Accessible.Heading
@@ -76,7 +76,7 @@ InfoPhoneView {
                 text: modelData
                 color: InfoStyle.text
                 font.family: Style.myCalibri
-                font.pixelSize: 18 * view.s
+                font.pixelSize: Style.fontM * view.s
                 lineHeight: 1.25
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Paragraph
@@ -92,7 +92,7 @@ InfoPhoneView {
             color: InfoStyle.text
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 24 * view.s
+            font.pixelSize: Style.font2XL * view.s
             bottomPadding: 6 * view.s
             Accessible.role: Accessible.Heading
             Accessible.name: text
@@ -105,8 +105,8 @@ InfoPhoneView {
                 objectName: "creditEntry" + index
                 credit: modelData
                 page: scroller
-                titleSize: 18 * view.s
-                textSize: 15 * view.s
+                titleSize: Style.fontM * view.s
+                textSize: Style.fontXS * view.s
                 onActivated: view.openCredit(index)
             }
         }

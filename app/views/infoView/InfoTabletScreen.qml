@@ -66,7 +66,7 @@ InfoTabletView {
                 color: InfoStyle.secondary
                 font.family: Style.robotoBold
                 font.bold: true
-                font.pixelSize: 14 * view.s
+                font.pixelSize: Style.fontXS * view.s
                 font.letterSpacing: 2 * view.s
                 Accessible.ignored: true
             }
@@ -102,7 +102,7 @@ InfoTabletView {
             text: view.versionLine
             color: InfoStyle.secondary
             font.family: Style.robotoRegular
-            font.pixelSize: 14 * view.s
+            font.pixelSize: Style.fontXS * view.s
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -130,7 +130,7 @@ InfoTabletView {
                 color: InfoStyle.text
                 font.family: Style.robotoBold
                 font.bold: true
-                font.pixelSize: 36 * view.s
+                font.pixelSize: Style.fontDisplay * view.s
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -158,7 +158,7 @@ InfoTabletView {
                     id: guidePage
                     objectName: "guidePage"
                     Accessible.name: "How to play"
-                    AppGuide {
+                    AppInfoGroupView {
                         id: appInfoGroup
                         objectName: "appInfoGroup"
                         width: guidePage.width - 24 * view.s
@@ -190,7 +190,7 @@ InfoTabletView {
             opacity: 0
             visible: opacity > 0
             active: view.createdSections.indexOf("credits") >= 0
-            sourceComponent: TabletCredits {}
+            sourceComponent: InfoTabletCreditsView {}
         }
     }
 

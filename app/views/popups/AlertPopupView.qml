@@ -20,7 +20,7 @@ PopupFrame {
             text: view.popup ? view.popup.message : ""
             color: Style.cream
             font.family: Style.robotoRegular
-            font.pixelSize: 30 * view.s
+            font.pixelSize: Style.fontTitle * view.s
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             Accessible.role: Accessible.StaticText

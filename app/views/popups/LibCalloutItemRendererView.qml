@@ -90,7 +90,7 @@ FocusScope {
             elide: Text.ElideRight
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 26 * rowView.s
+            font.pixelSize: Style.font3XL * rowView.s
             Accessible.ignored: true
         }
         Text {
@@ -100,18 +100,15 @@ FocusScope {
             color: rowView.selected ? Style.libSelectedText : callout.statsColor
             elide: Text.ElideRight
             font.family: Style.robotoRegular
-            font.pixelSize: 20 * rowView.s
+            font.pixelSize: Style.fontL * rowView.s
             Accessible.ignored: true
         }
     }
 
     // The keyboard focus, always drawn.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 2 * rowView.s
-        color: "transparent"
-        border.color: rowView.selected ? Style.focusRing : Style.focusRingOnLight
-        border.width: 3 * rowView.s
+    FocusRing {
+        inset: 2 * rowView.s
+        ringColor: rowView.selected ? Style.focusRing : Style.focusRingOnLight
         visible: rowView.activeFocus
     }
 }

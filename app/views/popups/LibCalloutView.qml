@@ -89,7 +89,7 @@ FocusScope {
                 elide: Text.ElideRight
                 font.family: Style.robotoBold
                 font.bold: true
-                font.pixelSize: 30 * view.s
+                font.pixelSize: Style.fontTitle * view.s
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -175,7 +175,7 @@ FocusScope {
                 text: "No saved recordings yet. Record a performance and save it to find it here."
                 color: view.statsColor
                 font.family: Style.robotoRegular
-                font.pixelSize: 22 * view.s
+                font.pixelSize: Style.fontXL * view.s
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

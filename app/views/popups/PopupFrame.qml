@@ -50,7 +50,7 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         color: Style.chromeColor
-        radius: 10 * frame.s
+        radius: Style.radiusButton * frame.s
         border.color: Style.chromeLine
         border.width: Math.max(1, 2 * frame.s)
     }
@@ -76,7 +76,7 @@ FocusScope {
         color: Style.cream
         font.family: Style.robotoBold
         font.bold: true
-        font.pixelSize: 30 * frame.s
+        font.pixelSize: Style.fontTitle * frame.s
         Accessible.ignored: true
     }
     Rectangle {

@@ -34,7 +34,7 @@ PopupFrame {
             text: view.popup ? view.popup.action : ""
             color: Style.cream
             font.family: Style.robotoRegular
-            font.pixelSize: 34 * view.s
+            font.pixelSize: Style.fontDisplay * view.s
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
         }
@@ -63,7 +63,7 @@ PopupFrame {
                 text: (view.popup ? view.popup.pct : 0) + " %"
                 color: Style.cream
                 font.family: Style.robotoRegular
-                font.pixelSize: 26 * view.s
+                font.pixelSize: Style.font3XL * view.s
                 horizontalAlignment: Text.AlignRight
             }
         }

@@ -46,7 +46,7 @@ PopupFrame {
         Rectangle {
             width: parent.width
             height: 64 * view.s
-            radius: 8 * view.s
+            radius: Style.radiusField * view.s
             color: Style.background
             border.color: fileNameTextInput.activeFocus ? Style.focusRing : Style.chromeLine
             border.width: Math.max(1, 2 * view.s)
@@ -61,7 +61,7 @@ PopupFrame {
                 color: Style.cream
                 selectionColor: Style.highlight
                 font.family: Style.robotoRegular
-                font.pixelSize: 30 * view.s
+                font.pixelSize: Style.fontTitle * view.s
                 clip: true
                 focus: true
                 activeFocusOnTab: true

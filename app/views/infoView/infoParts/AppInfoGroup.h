@@ -10,8 +10,8 @@ namespace app {
 
 /// The guide: five rows, each a picture beside a text, with a line after each. Its two states, "tablet"
 /// (where it starts) and "phone", only choose the labels' style: "appInfoLabelTablet" or
-/// "appInfoLabelPhone", and the rows' texts: the phone's tell of its save dialog's one save. AppGuide.qml
-/// draws it.
+/// "appInfoLabelPhone", and the rows' texts: the phone's tell of its save dialog's one save.
+/// AppInfoGroupView.qml draws it.
 class AppInfoGroup : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

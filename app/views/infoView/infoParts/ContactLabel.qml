@@ -33,7 +33,7 @@ Rectangle {
             color: InfoStyle.text
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 19 * label.s
+            font.pixelSize: Style.fontM * label.s
             elide: Text.ElideRight
             Accessible.ignored: true
         }
@@ -42,7 +42,7 @@ Rectangle {
             text: label.address
             color: InfoStyle.link
             font.family: Style.robotoRegular
-            font.pixelSize: 15 * label.s
+            font.pixelSize: Style.fontXS * label.s
             font.underline: mouse.containsMouse || label.activeFocus
             elide: Text.ElideRight
             Accessible.ignored: true
@@ -56,13 +56,9 @@ Rectangle {
         onPressed: label.activated()
     }
     // The keyboard focus: only Tab brings it here.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 3 * label.s
-        color: "transparent"
-        border.color: InfoStyle.focusRing
-        border.width: 3 * label.s
-        radius: 6 * label.s
+    FocusRing {
+        inset: 3 * label.s
+        radius: Style.radiusLabel * label.s
         visible: label.activeFocus
     }
 }

@@ -8,8 +8,8 @@ Item {
     id: entry
     required property var credit
     property ScrollPage page
-    property real titleSize: 21 * s
-    property real textSize: 16 * s
+    property real titleSize: Style.fontL * s
+    property real textSize: Style.fontS * s
     signal activated()
     readonly property real s: InfoStyle.s
 
@@ -30,10 +30,12 @@ Item {
     // The keyboard focus: only Tab brings it here.
     Rectangle {
         anchors.fill: parent
-        radius: 8 * entry.s
+        radius: Style.radiusField * entry.s
         color: mouse.containsMouse || entry.activeFocus ? InfoStyle.nav : "transparent"
-        border.color: InfoStyle.focusRing
-        border.width: entry.activeFocus ? 3 * entry.s : 0
+        FocusRing {
+            radius: parent.radius
+            visible: entry.activeFocus
+        }
     }
     Item {
         anchors.fill: parent

@@ -37,7 +37,7 @@ Row {
             color: InfoStyle.secondary
             font.family: Style.myCalibri
             font.italic: true
-            font.pixelSize: 16 * essayHGroup.s
+            font.pixelSize: Style.fontS * essayHGroup.s
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Accessible.ignored: true
@@ -61,7 +61,7 @@ Row {
                 text: modelData
                 color: InfoStyle.text
                 font.family: Style.myCalibri
-                font.pixelSize: 21 * essayHGroup.s
+                font.pixelSize: Style.fontL * essayHGroup.s
                 lineHeight: 1.3
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Paragraph

@@ -15,15 +15,14 @@ QtObject {
     readonly property color link: Style.infoLink            // 11:1 on the page
     readonly property color heading: Style.infoHeading      // 7.9:1 on the page
     readonly property color line: Style.chromeLine
-    readonly property color focusRing: Style.focusRing
 
     // The highlighted navigation label.
     readonly property color highlightText: Style.infoHighlightText
     readonly property color highlightBackground: Style.infoHighlightBackground
 
     // "appInfoLabelTablet" and "appInfoLabelPhone": the guide's texts and the picture beside them.
-    function titleSize(styleName) { return (styleName === "appInfoLabelPhone" ? 17 : 21) * s }
-    function textSize(styleName) { return (styleName === "appInfoLabelPhone" ? 15 : 17) * s }
+    function titleSize(styleName) { return (styleName === "appInfoLabelPhone" ? Style.fontS : Style.fontL) * s }
+    function textSize(styleName) { return (styleName === "appInfoLabelPhone" ? Style.fontXS : Style.fontS) * s }
     function pictureSize(styleName) { return (styleName === "appInfoLabelPhone" ? 56 : 76) * s }
     function rowPadding(styleName) { return (styleName === "appInfoLabelPhone" ? 12 : 14) * s }
 }

@@ -10,7 +10,7 @@ namespace app {
 
 /// The tablet's credits section: a scrolling page of five groups (the app itself, its sound, its toolkit,
 /// its MP3 codecs, its typefaces) holding the seven credit entries. Clicking an entry opens its party's
-/// web site. TabletCredits.qml draws it.
+/// web site. InfoTabletCreditsView.qml draws it.
 class InfoTabletCredits : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

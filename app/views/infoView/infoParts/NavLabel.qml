@@ -51,7 +51,7 @@ TabButton {
             color: label.highlighted ? InfoStyle.highlightText : label.textColor
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 23 * label.s
+            font.pixelSize: Style.fontXL * label.s
             elide: Text.ElideRight
             Accessible.ignored: true
         }
@@ -60,13 +60,9 @@ TabButton {
         cursorShape: Qt.PointingHandCursor
     }
     // The keyboard focus.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 3 * label.s
-        color: "transparent"
-        border.color: InfoStyle.focusRing
-        border.width: 3 * label.s
-        radius: 6 * label.s
+    FocusRing {
+        inset: 3 * label.s
+        radius: Style.radiusLabel * label.s
         visible: label.visualFocus
     }
 }

@@ -66,12 +66,8 @@ Flickable {
     }
 
     // The keyboard focus on the page itself.
-    Rectangle {
+    FocusRing {
         parent: page
-        anchors.fill: parent
-        color: "transparent"
-        border.color: InfoStyle.focusRing
-        border.width: 2 * page.s
         visible: page.activeFocus
     }
 }

@@ -20,7 +20,7 @@ InfoTabletCredits {
             color: InfoStyle.text
             font.family: Style.robotoBold
             font.bold: true
-            font.pixelSize: 36 * credits.s
+            font.pixelSize: Style.fontDisplay * credits.s
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -31,7 +31,7 @@ InfoTabletCredits {
             text: "TackPiano is made with the work of the people and projects below. Open one to visit its site."
             color: InfoStyle.secondary
             font.family: Style.robotoRegular
-            font.pixelSize: 18 * credits.s
+            font.pixelSize: Style.fontM * credits.s
             wrapMode: Text.Wrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -55,7 +55,7 @@ InfoTabletCredits {
                     color: InfoStyle.heading
                     font.family: Style.robotoBold
                     font.bold: true
-                    font.pixelSize: 15 * credits.s
+                    font.pixelSize: Style.fontXS * credits.s
                     font.letterSpacing: 1.5 * credits.s
                     bottomPadding: 4 * credits.s
                     Accessible.role: Accessible.Heading

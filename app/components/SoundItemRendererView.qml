@@ -47,7 +47,7 @@ Item {
         id: base
         anchors.fill: parent
         anchors.margins: root.inset
-        radius: 12 * Style.s
+        radius: Style.radiusTile * Style.s
         visible: !root.tile.pressed
         border.color: Style.tileEdge
         border.width: 1
@@ -74,7 +74,7 @@ Item {
         id: highlight
         anchors.fill: parent
         anchors.margins: root.inset
-        radius: 12 * Style.s
+        radius: Style.radiusTile * Style.s
         color: Style.highlight
         opacity: root.tile.pressed ? root.tile.velocityAlpha : 0
         Behavior on opacity {
@@ -145,7 +145,7 @@ Item {
         visible: root.view.showNotes && root.keyLabel !== ""
         text: root.keyLabel
         font.family: Style.robotoRegular
-        font.pixelSize: Math.max(Style.fontMinimum, Math.min(16 * Style.s, root.height * 0.2))
+        font.pixelSize: Math.max(Style.fontMinimum, Math.min(Style.fontS * Style.s, root.height * 0.2))
         color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.tileInkPressed : Style.inkMuted
         anchors.top: parent.top
         anchors.right: parent.right
@@ -156,7 +156,7 @@ Item {
         text: root.tile.debugInfo
         color: Style.error
         font.family: Style.robotoRegular
-        font.pixelSize: Math.max(11, 13 * Style.s)
+        font.pixelSize: Math.max(Style.fontMinimum, Style.fontXS * Style.s)
         wrapMode: Text.Wrap
         width: parent.width - 2 * (root.inset + 6 * Style.s)
         anchors.top: parent.top
@@ -164,13 +164,9 @@ Item {
         anchors.margins: root.inset + 6 * Style.s
     }
     // The keyboard focus, always drawn.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 1
-        radius: 14 * Style.s
-        color: "transparent"
-        border.color: Style.focusRing
-        border.width: 3 * Style.s
+    FocusRing {
+        inset: 1
+        radius: Style.radiusTileRing * Style.s
         visible: root.activeFocus
     }
 }

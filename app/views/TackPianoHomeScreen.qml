@@ -168,7 +168,7 @@ TackPianoHomeView {
                     columns: home.cols
                     Repeater {
                         model: home.gridTiles
-                        NoteTile {
+                        SoundItemRendererView {
                             required property var modelData
                             required property int index
                             tile: modelData
@@ -203,7 +203,7 @@ TackPianoHomeView {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     font.family: Style.robotoRegular
-                    font.pixelSize: 18 * home.s
+                    font.pixelSize: Style.fontM * home.s
                 }
             }
 
