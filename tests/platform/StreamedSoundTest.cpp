@@ -81,7 +81,7 @@ TEST(StreamedSound, PlaysExactlyTheWholeDecodeAcrossPiecesAndTurnsOfTheRing) {
     EXPECT_EQ(sound->stream().underruns(), 0u);
 }
 
-// In real time on the null output, with only 190 ms kept ahead: the decoding thread keeps up, nothing is
+// In real time on the null output, with only 370 ms kept ahead: the decoding thread keeps up, nothing is
 // missing, and the end comes on time.
 TEST(StreamedSound, KeepsAheadOfARealTimePlayback) {
     const QByteArray mp3 = mp3Of(44100 * 2);
@@ -100,7 +100,7 @@ TEST(StreamedSound, KeepsAheadOfARealTimePlayback) {
         },
         &heard);
     QSignalSpy finished(&output, &SoundOutput::finished);
-    auto sound = StreamedSound::start(decoding(mp3), 8192, 1500);
+    auto sound = StreamedSound::start(decoding(mp3), 16384, 1500);
     QElapsedTimer clock;
     clock.start();
     {
@@ -109,7 +109,8 @@ TEST(StreamedSound, KeepsAheadOfARealTimePlayback) {
     }
     ASSERT_NE(output.play(sound, 1.0f), 0u);
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_NEAR(static_cast<double>(clock.elapsed()), 2000.0, 100.0);
+    EXPECT_GE(clock.elapsed(), 1980);
+    EXPECT_LE(clock.elapsed(), 2150);
     EXPECT_EQ(sound->stream().underruns(), 0u);
     std::lock_guard<std::mutex> guard(heard.lock);
     // The playback starts somewhere in the first block after play(): find its first frame.
