@@ -182,3 +182,45 @@ test('a full disk is 507 every time, the database insert included, and loses no 
       rmSync(storage, { recursive: true, force: true });
     }
   });
+
+test('kill -9 in the middle of uploads loses no acknowledged one, and the next start is not locked out', async () => {
+  const dataDir = tempDir('tackshare-data-');
+  // The test is one client address uploading 8 at a time.
+  const unlimited = ['--uploads-per-minute', '0', '--uploads-per-address', '64'];
+  try {
+    const server = await startServer(unlimited, { dataDir });
+    const acknowledged = [];
+    let killed = false;
+    let next = 0;
+    await Promise.all(Array.from({ length: 8 }, async () => {
+      while (next < 60 && !killed) {
+        const i = next++;
+        // An upload cut off by the kill gets no answer at all: not acknowledged, so free to be lost.
+        const r = await upload(server.url, `Tune ${i}`).catch(() => ({ status: 0 }));
+        if (r.status === 200) acknowledged.push(r.name);
+        if (acknowledged.length === 20 && !killed) {
+          killed = true;
+          await server.kill();
+        }
+      }
+    }));
+    assert.ok(acknowledged.length >= 20);
+
+    const again = await startServer(unlimited, { dataDir });
+    try {
+      const original = readFileSync(mp3);
+      for (const name of acknowledged) {
+        assert.equal((await curl([`${again.url}${SHARE_PATH}?audio=${name}`])).status, 200, name);
+        const file = await curl([`${again.url}/media/${name}.mp3`]);
+        assert.ok(Buffer.from(file.body, 'latin1').equals(original), name);
+      }
+      assert.deepEqual(readdirSync(path.join(dataDir, 'tmp', 'main')), []);
+    } finally {
+      assert.equal(await again.stop(), 0);
+    }
+    const check = await runTackshare(['--data', dataDir, '--check']);
+    assert.equal(check.code, 0, check.output);
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+});
