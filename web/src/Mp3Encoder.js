@@ -24,7 +24,9 @@ export class Mp3Encoder {
         reject(new Error(event.message || 'the MP3 encoder stopped'));
       };
       const wav = this.wav instanceof Uint8Array ? this.wav.slice() : new Uint8Array(this.wav.slice(0));
-      worker.postMessage({ wav: wav.buffer, lame: new URL(assets.lame, import.meta.url).href }, [wav.buffer]);
+      const address = (file) => new URL(file, import.meta.url).href;
+      worker.postMessage({ wav: wav.buffer, module: address(assets.mp3Encoder.module), wasm: address(assets.mp3Encoder.wasm) },
+        [wav.buffer]);
     });
   }
 }

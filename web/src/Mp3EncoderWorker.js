@@ -1,5 +1,6 @@
-// The MP3 encoder's worker: reads the 16-bit stereo wave file it is sent, encodes it with LAME's
-// JavaScript port and sends back progress in percent, then the MP3 bytes or an error text.
+// The MP3 encoder's worker: reads the 16-bit stereo wave file it is sent, encodes it with LAME compiled to
+// WebAssembly and sends back progress in percent, then the MP3 bytes or an error text. A constant bit
+// rate, so that every player knows the file's length from its first frame.
 const BITRATE_KBPS = 192;
 const CHUNK_FRAMES = 1152 * 32;
 
@@ -18,11 +19,11 @@ function pcmOf(wav) {
         throw new Error('the wave file is not 16-bit stereo');
       }
       const frames = Math.floor(Math.min(size, wav.byteLength - at - 8) / 4);
-      const left = new Int16Array(frames);
-      const right = new Int16Array(frames);
+      const left = new Float32Array(frames);
+      const right = new Float32Array(frames);
       for (let f = 0, p = at + 8; f < frames; f++, p += 4) {
-        left[f] = view.getInt16(p, true);
-        right[f] = view.getInt16(p + 2, true);
+        left[f] = view.getInt16(p, true) / 32768;
+        right[f] = view.getInt16(p + 2, true) / 32768;
       }
       return { rate: format.rate, left, right };
     }
@@ -33,19 +34,21 @@ function pcmOf(wav) {
 
 self.onmessage = async ({ data }) => {
   try {
-    const { Mp3Encoder } = await import(data.lame);
+    const { createEncoder } = await import(data.module);
     const { rate, left, right } = pcmOf(data.wav);
-    const encoder = new Mp3Encoder(2, rate, BITRATE_KBPS);
+    const encoder = await createEncoder('audio/mpeg', data.wasm);
+    encoder.configure({ sampleRate: rate, channels: 2, bitrate: BITRATE_KBPS });
     const parts = [];
     let bytes = 0;
     let reported = -1;
     for (let at = 0; at < left.length; at += CHUNK_FRAMES) {
-      const part = encoder.encodeBuffer(left.subarray(at, at + CHUNK_FRAMES), right.subarray(at, at + CHUNK_FRAMES));
+      // What encode() answers is the encoder's own memory, reused by the next call: keep a copy.
+      const part = encoder.encode([left.subarray(at, at + CHUNK_FRAMES), right.subarray(at, at + CHUNK_FRAMES)]).slice();
       if (part.length) { parts.push(part); bytes += part.length; }
       const pct = Math.floor((100 * Math.min(left.length, at + CHUNK_FRAMES)) / left.length);
       if (pct !== reported && pct < 100) { reported = pct; self.postMessage({ progress: pct }); }
     }
-    const last = encoder.flush();
+    const last = encoder.finalize().slice();
     if (last.length) { parts.push(last); bytes += last.length; }
     const mp3 = new Uint8Array(bytes);
     let at = 0;

@@ -145,8 +145,9 @@ export class TackPianoHomeView {
     this.grid.addEventListener('pointercancel', (e) => this.onPointerEnd(e));
     // The grid is an instrument: no menu, selection or drag on a long press.
     for (const type of ['contextmenu', 'selectstart', 'dragstart']) this.grid.addEventListener(type, (e) => e.preventDefault());
-    // Touch events are the pointers' own; cancelling them keeps the page from scrolling or zooming.
-    for (const type of ['touchstart', 'touchmove']) this.grid.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+    // touch-action: none keeps the grid from panning and zooming; a moving finger is cancelled too for
+    // browsers that scroll regardless. A touch's start stays passive, so its note is not held up.
+    this.grid.addEventListener('touchmove', (e) => e.preventDefault(), { passive: false });
     window.addEventListener('keydown', (e) => this.onKeyDown(e));
     window.addEventListener('keyup', (e) => this.onKeyUp(e));
   }
