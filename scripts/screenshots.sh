@@ -50,3 +50,7 @@ shot tablet 1280 800 tablet
 shot tablet-notes 1280 800 tablet "mousemove 1080 40" "click 1" "mousemove 1279 799" "keydown ctrl+n" "keyup ctrl" "keydown shift+h" "keyup shift" "keydown q"
 # The information screen: the tablet guide, opened with the information button.
 shot info-tablet 1280 800 tablet "mousemove 920 40" "click 1" "mousemove 1279 799"
+# The web instrument's phone and tablet pages, in headless Chromium (built where emscripten is installed).
+if [[ -f "$root/build/play/index.html" ]]; then
+  node "$root/web/tools/screenshots.mjs" "$out"
+fi

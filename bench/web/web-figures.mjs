@@ -4,7 +4,7 @@
 //
 //     node bench/web/web-figures.mjs          (after ./scripts/build.sh; prints one figure a line)
 import {
-  launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn,
+  launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, untilControlled,
 } from '../../web/tests/harness.mjs';
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -36,11 +36,14 @@ try {
 
   const context = await launch(TABLET);
   const page = await openPlay(context, server);
+  await untilControlled(page);
   const all = await page.evaluate(async () => {
     const cache = await caches.open((await caches.keys()).find((k) => k.startsWith('tackpiano-')) ?? 'none');
-    return (await cache.keys()).length;
-  }).catch(() => 0);
-  print('files the service worker keeps', all);
+    let bytes = 0;
+    for (const request of await cache.keys()) bytes += (await (await cache.match(request)).arrayBuffer()).byteLength;
+    return { files: (await cache.keys()).length, bytes };
+  });
+  print('the service worker keeps', `${all.files} files, ${Math.round(all.bytes / 1024)}`, 'KiB');
 
   // Touch to sound: 60 touches, one finger at a time.
   const touch = await touchscreen(page);
