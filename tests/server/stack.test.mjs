@@ -121,14 +121,15 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
       assert.equal(readdirSync(path.join(storage, 'media')).length, filesBefore, 'a refused upload left its file');
       await pg.start();
       // Once more with no request in between: back at once on every instance, whose pooled connections from
-      // before the restart are all broken.
-      const names8 = [...stored.keys()].slice(0, 8);
-      await Promise.all(names8.flatMap((name) => [instances[0], instances[2]].map((instance) =>
+      // before the restart are all broken. (Pages the instances looked up a moment ago they answer from
+      // memory, so the pages checked after the restart are others.)
+      const names = [...stored.keys()];
+      await Promise.all(names.slice(0, 8).flatMap((name) => [instances[0], instances[2]].map((instance) =>
         httpsRequest(`${instance.url}${SHARE_PATH}?audio=${name}`, { agent: plainAgent }))));
       await pg.stop();
       await pg.start();
-      for (const instance of [instances[0], instances[2]]) {
-        for (const name of [...stored.keys()].slice(0, 8)) {
+      for (const [k, instance] of [instances[0], instances[2]].entries()) {
+        for (const name of names.slice(8 + 8 * k, 16 + 8 * k)) {
           const page = await httpsRequest(`${instance.url}${SHARE_PATH}?audio=${name}`, { agent: plainAgent });
           assert.equal(page.status, 200, `port ${instance.port} after the restart: ${page.body}`);
         }
@@ -141,9 +142,9 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
       assert.equal(stored.size, UPLOADS);
       // Every acknowledged recording, through nginx (the file from the shared folder, with ranges) and
       // through each instance still running.
-      const names = [...stored.keys()];
-      await inParallel(0, names.length, async (k) => {
-        const name = names[k];
+      const allNames = [...stored.keys()];
+      await inParallel(0, allNames.length, async (k) => {
+        const name = allNames[k];
         const { title, bytes } = stored.get(name);
         const page = await httpsRequest(`${nginx.url}${SHARE_PATH}?audio=${name}`, { agent });
         assert.equal(page.status, 200, name);
