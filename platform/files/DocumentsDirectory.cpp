@@ -68,11 +68,16 @@ QString DocumentsDirectory::checkFileName(const QString& name, const QString& ex
 QString DocumentsDirectory::writeFailure(const QString& reported, qint64 needed) const {
     const QStorageInfo storage(_path);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed) {
-        auto megabytes = [](qint64 n) { return QString::number(double(n) / (1024 * 1024), 'f', 1); };
+        // Kilobytes below a megabyte, where a tenth of a megabyte would read 0.0; what is needed is
+        // rounded up and what is free rounded down, so the two never look as if the recording fitted.
+        auto size = [](qint64 n, bool up) {
+            if (n < 1024 * 1024)
+                return QStringLiteral("%1 KB").arg((n + (up ? 1023 : 0)) / 1024);
+            return QStringLiteral("%1 MB").arg(double(n) / (1024 * 1024), 0, 'f', 1);
+        };
         return QStringLiteral(
-                   "The device is full: the recording needs %1 MB and %2 MB are free. Make room and "
-                   "save again.")
-            .arg(megabytes(needed), megabytes(storage.bytesAvailable()));
+                   "The device is full: the recording needs %1 and %2 are free. Make room and save again.")
+            .arg(size(needed, true), size(storage.bytesAvailable(), false));
     }
     if (reported.isEmpty() || reported == QLatin1String("Unknown error"))
         return QStringLiteral("The file could not be written completely.");
@@ -97,10 +102,12 @@ QString DocumentsDirectory::writeFile(const QString& name, const QString& extens
     if (!file.open(QIODevice::WriteOnly))
         return writeFailure(file.errorString(), bytes.size());
     if (file.write(bytes) != bytes.size()) {
-        // A full device shows as a short write that Qt reports as "Unknown error".
-        const QString why = writeFailure(file.errorString(), bytes.size());
+        // A full device shows as a short write that Qt reports as "Unknown error". The free space is
+        // measured once the half-written copy is gone: until then it fills the device.
+        const QString reported = file.errorString();
         file.cancelWriting();
-        return why;
+        file.commit(); // after the cancel, this removes the half-written copy and keeps the earlier file
+        return writeFailure(reported, bytes.size());
     }
     if (!file.commit())
         return writeFailure(file.errorString(), bytes.size());

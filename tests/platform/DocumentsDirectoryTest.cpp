@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,9 +99,15 @@ TEST(DocumentsDirectory, AFullDeviceSaysSoAndKeepsTheEarlierFile) {
     const QString why = docs.writeFile("Morning", "mp3", QByteArray(200 * 1024, 'x'));
     const QStringList left = QDir(root.path()).entryList(QDir::Files);
     const QByteArray kept = readAll(docs.filePath("Morning", "mp3"));
+    // What the user has to work with once the save has failed (the half-written copy is gone by then).
+    const qint64 freeAfter = QStorageInfo(root.path()).bytesAvailable();
     ::umount(root.path().toLocal8Bit().constData());
     EXPECT_EQ(first, QString());
-    EXPECT_TRUE(why.startsWith("The device is full: the recording needs 0.2 MB and")) << why.toStdString();
+    ASSERT_GT(freeAfter, 0);
+    EXPECT_EQ(why.toStdString(), QString("The device is full: the recording needs 200 KB and %1 KB are free. "
+                                         "Make room and save again.")
+                                     .arg(freeAfter / 1024)
+                                     .toStdString());
     EXPECT_EQ(kept, "the earlier recording");
     EXPECT_EQ(left, QStringList{"Morning.mp3"}) << "no half-written file";
 }
