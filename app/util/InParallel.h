@@ -10,9 +10,10 @@
 
 namespace app {
 
-/// Runs task(i) for every i below `count`, spread over the machine's cores, and returns when all have
-/// run. Tasks must not touch each other's data. When tasks throw, every task still runs and the exception
-/// of the lowest i is rethrown. Where no thread can be started the tasks run one after the other here.
+/// Runs task(i) for every i below `count`, spread over up to four of the machine's cores, and returns
+/// when all have run. Tasks must not touch each other's data. When tasks throw, every task still runs and the
+/// exception of the lowest i is rethrown. Where no thread can be started the tasks run one after the other
+/// here.
 template <typename Task> void inParallel(std::size_t count, const Task& task) {
     if (count == 0)
         return;
@@ -27,8 +28,12 @@ template <typename Task> void inParallel(std::size_t count, const Task& task) {
             }
         }
     };
+    // At most four threads: for the 37 notes (a third of a millisecond each) more threads cost more to
+    // start than they save; on the 15-core machine, with other work running, four decoded them in 6 ms,
+    // fifteen in 11 to 14 ms, one in 12 ms.
+    constexpr unsigned MAX_THREADS = 4;
     const std::size_t helpers =
-        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency())) - 1;
+        std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS)) - 1;
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     try {
