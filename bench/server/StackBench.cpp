@@ -1,7 +1,10 @@
 #include "bench/server/StackBench.h"
 
+#include "bench/support/Figures.h"
+
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -28,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int CLIENTS = 48;
-constexpr auto PHASE = std::chrono::seconds(4);
+constexpr auto PHASE = std::chrono::seconds(3);
 constexpr int FRAMES_PER_UPLOAD = 96; // 40 kB of valid frames, like a few seconds of a recording
 
 /// Starts `argv` with its output in `log` and `env` added; returns its pid, or 0.
@@ -260,9 +263,14 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
         CORES_PER_INSTANCE, CLIENTS, static_cast<long long>(PHASE.count()),
         static_cast<long long>(PHASE.count()), cores);
 
-    Throughput figures[2];
-    const int counts[2] = {1, 3};
-    for (int run = 0; run < 2 && ok; ++run) {
+    // Rounds of 1 and 3 instances alternate, and each side's median counts: other work on the machine comes
+    // and goes, and one round of each would catch them at different moments.
+    constexpr int ROUNDS = 3;
+    Throughput figures[2 * ROUNDS];
+    int counts[2 * ROUNDS];
+    for (int run = 0; run < 2 * ROUNDS; ++run)
+        counts[run] = run % 2 == 0 ? 1 : 3;
+    for (int run = 0; run < 2 * ROUNDS && ok; ++run) {
         std::vector<pid_t> instances;
         std::vector<int> ports;
         for (int i = 0; i < counts[run]; ++i) {
@@ -354,12 +362,34 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
         std::fprintf(stderr, "bench_tackshare --stack: the stack did not start (see %s)\n", log.c_str());
         return 1;
     }
-    const double pageRatio =
-        figures[0].pagesPerSecond > 0 ? figures[1].pagesPerSecond / figures[0].pagesPerSecond : 0;
-    const double uploadRatio =
-        figures[0].uploadsPerSecond > 0 ? figures[1].uploadsPerSecond / figures[0].uploadsPerSecond : 0;
+    auto median = [&](int instances, double Throughput::*field) {
+        std::vector<double> values;
+        for (int run = 0; run < 2 * ROUNDS; ++run)
+            if (counts[run] == instances)
+                values.push_back(figures[run].*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double pages1 = median(1, &Throughput::pagesPerSecond),
+                 pages3 = median(3, &Throughput::pagesPerSecond);
+    const double uploads1 = median(1, &Throughput::uploadsPerSecond);
+    const double uploads3 = median(3, &Throughput::uploadsPerSecond);
+    std::printf("medians: 1 instance %.1f share pages/s, %.1f uploads/s; 3 instances %.1f, %.1f\n", pages1,
+                uploads1, pages3, uploads3);
+    const double pageRatio = pages1 > 0 ? pages3 / pages1 : 0;
+    const double uploadRatio = uploads1 > 0 ? uploads3 / uploads1 : 0;
     std::printf("3 instances / 1: share pages %.2fx, uploads %.2fx (goal 2.5x)\n", pageRatio, uploadRatio);
+    const std::string each =
+        std::to_string(CORES_PER_INSTANCE) + (CORES_PER_INSTANCE == 1 ? " core each)" : " cores each)");
+    bench::recordFigure({"stack share pages, 3 instances / 1 (" + each, bench::format("%.2fx", pageRatio),
+                         "2.5x", pageRatio >= 2.5});
+    bench::recordFigure({"stack uploads, 3 instances / 1 (" + each, bench::format("%.2fx", uploadRatio),
+                         "2.5x", uploadRatio >= 2.5});
+    bench::printFigures();
     std::error_code ec;
     fs::remove_all(work, ec);
-    return figures[0].errors + figures[1].errors == 0 ? 0 : 1;
+    int errors = 0;
+    for (const Throughput& f : figures)
+        errors += f.errors;
+    return errors == 0 ? 0 : 1;
 }
