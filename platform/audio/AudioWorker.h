@@ -17,7 +17,7 @@ class QIODevice;
 namespace platform {
 
 /// Lives on the audio thread and drives the mixer there: every 2 ms it mixes as many frames as the
-/// output needs, into a QAudioSink (kept full: about 9 ms queued at most, 7 ms after each tick) or,
+/// output needs, into a QAudioSink (kept full: about 9 ms queued at most, 5 to 7 ms after each tick) or,
 /// without a device, into nothing at the pace of the clock. A device that fails (the sound server went
 /// away) is given up for the clock, and opened again as soon as it can be.
 class AudioWorker : public QObject {
@@ -57,7 +57,10 @@ private:
     void mixBlock(std::size_t frames);
 
     // Measured with the private sound server: 2 ms ticks and a 12 ms buffer (9 ms kept) bring touch to
-    // sound from 13.6 to about 9 ms with no gap in a tone; 1 ms ticks or a 10 ms buffer lose frames.
+    // sound from 13.6 to about 9 ms (worst 12). On a machine loaded at twice its cores a tone then loses a
+    // few frames in two of five runs of three 1.5 s tones (24 ms: in one of eight); 14 ms lost none in four
+    // runs but measured a mean of 9.6-10.2 and a worst of 13.2. 1 ms ticks or a 10 ms buffer lose frames even
+    // so.
     static constexpr int TICK_MS = 2;
     static constexpr int BUFFER_US = 12000;
     static constexpr int REOPEN_MS = 1000;

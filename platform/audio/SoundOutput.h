@@ -25,7 +25,7 @@ class AudioWorker;
 /// Live sound: one real-time stereo stream at 44100 frames per second, fed by a mixer on its own audio
 /// thread. Every call and every signal belongs to the thread that made the object (the GUI thread).
 ///
-/// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 7 to
+/// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 5 to
 /// 9 ms queued; "null" (no device, or asked for) throws the frames away at the pace of a precise timer, so
 /// playbacks still end on time; "manual" has no thread at all: nothing sounds until advance() mixes, which
 /// lets tests decide exactly when time passes (and a streamed sound is always decoded in time). A device that
