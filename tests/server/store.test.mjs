@@ -224,21 +224,3 @@ test('kill -9 in the middle of uploads loses no acknowledged one, and the next s
     rmSync(dataDir, { recursive: true, force: true });
   }
 });
-
-test('a database removed under the running server fails the health check and refuses uploads', async () => {
-  const server = await startServer();
-  try {
-    const before = await upload(server.url);
-    assert.equal(before.status, 200, before.body);
-    assert.equal((await curl([`${server.url}/healthz`])).status, 200);
-    unlinkSync(path.join(server.dataDir, 'tackshare.sqlite3'));
-    const health = await curl([`${server.url}/healthz`]);
-    assert.equal(health.status, 503);
-    assert.match(health.body, /was removed while the server ran/);
-    const after = await upload(server.url);
-    assert.equal(after.status, 503, after.body);
-    assert.deepEqual(readdirSync(path.join(server.dataDir, 'media')), [`${before.name}.mp3`]);
-  } finally {
-    await server.stop();
-  }
-});

@@ -31,7 +31,9 @@ export class PopupLayer {
     holder.append(popup.element);
     this.element.append(holder);
     this.entries.push({ popup, holder });
-    if (modal) popup.element.querySelector('input, button')?.focus({ preventScroll: true });
+    // The keyboard goes to the popup: its text field where it has one (the save dialog's name), else its
+    // first button.
+    if (modal) (popup.element.querySelector('input') ?? popup.element.querySelector('button'))?.focus({ preventScroll: true });
   }
 
   removePopup(popup) {

@@ -23,6 +23,19 @@ after(async () => {
 });
 
 const alerts = (page) => page.$$eval('.alert-popup .alert-message', (m) => m.map((e) => e.textContent));
+/** The share page the page opens next; fails at once with the alert's text if an alert comes instead. */
+async function nextSharePage(page, start) {
+  const context = page.context();
+  const opened = context.waitForEvent('page', { timeout: 60000 });
+  await start();
+  const alerted = page.waitForSelector('.alert-popup', { timeout: 60000 }).then(async () => {
+    throw new Error(`an alert instead of the share page: ${await alerts(page)}`);
+  });
+  const sharePage = await Promise.race([opened, alerted]);
+  alerted.catch(() => {});
+  return sharePage;
+}
+
 const closeAlerts = async (page) => {
   while (await page.locator('.alert-popup .alert-ok').count()) await page.locator('.alert-popup .alert-ok').last().click();
 };
@@ -199,9 +212,7 @@ test('save and share uploads the saved file byte for byte and opens its share pa
     await record(page, [[0, 0.5, 0], [8, 0.1, 300]]);
     assert.equal(await page.locator('.save-popup .save-button').count(), 0, 'a phone has only save and share');
     await page.fill('.save-popup .file-name', 'Evening & rain');
-    const opened = context.waitForEvent('page');
-    await page.click('.save-popup .save-and-share-button');
-    const sharePage = await opened;
+    const sharePage = await nextSharePage(page, () => page.click('.save-popup .save-and-share-button'));
     await sharePage.waitForLoadState();
     const url = new URL(sharePage.url());
     assert.equal(url.pathname, SHARE_PATH);
@@ -217,9 +228,8 @@ test('save and share uploads the saved file byte for byte and opens its share pa
     // Shared again from the library: a new upload of the same file.
     await page.click('.toolbar-button[aria-label="Recordings"]');
     await page.click('.lib-row .lib-row-name');
-    const again = context.waitForEvent('page');
-    await page.click('.lib-callout .share-button');
-    const second = new URL((await again).url()).searchParams.get('audio');
+    const again = await nextSharePage(page, () => page.click('.lib-callout .share-button'));
+    const second = new URL(again.url()).searchParams.get('audio');
     assert.notEqual(second, stored);
     const media2 = Buffer.from(await (await fetch(`${server.url}/media/${second}.mp3`)).arrayBuffer());
     assert.ok(media2.equals(saved));
