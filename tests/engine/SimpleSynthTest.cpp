@@ -199,3 +199,30 @@ TEST(SimpleSynthTest, KillFadesAVoiceOut) {
     }
     EXPECT_EQ(voice.getEvent(), nullptr);
 }
+
+// A voice mixes exactly: into two channels at an offset, and with both sides sent to one channel, where
+// each frame gets its left and its right sample added.
+TEST(SimpleSynthTest, AVoiceAddsBothSidesExactlyAlsoIntoOneChannel) {
+    RampSound platform(1000);
+    BufferingSoundWrapped sound(platform);
+    for (const std::uint32_t rightSlot : {1u, 0u}) {
+        Voice voice;
+        MultiChannelAudioBuffer out(37, 2);
+        for (std::uint32_t i = 0; i < 37; ++i)
+            (*out.channels[0])[i].value = (*out.channels[1])[i].value = 0.25;
+        voice.reset(*MusicEventTypes::makeNoteOn(0, 0, 0.3, 0), 1, 0.3, &sound, 0, rightSlot);
+        EXPECT_FALSE(voice.process(5, 29, out));
+        for (std::uint32_t i = 0; i < 37; ++i) {
+            const bool sounding = i >= 5 && i < 34;
+            const double left = sounding ? double(RampSound::valueAt(i - 5)) * 0.3 : 0;
+            const double right = sounding ? double(-RampSound::valueAt(i - 5)) * 0.3 : 0;
+            if (rightSlot == 1) {
+                EXPECT_EQ(out.getSample(0, i)->value, 0.25 + left) << i;
+                EXPECT_EQ(out.getSample(1, i)->value, 0.25 + right) << i;
+            } else {
+                EXPECT_EQ(out.getSample(0, i)->value, 0.25 + left + right) << i;
+                EXPECT_EQ(out.getSample(1, i)->value, 0.25) << i;
+            }
+        }
+    }
+}
