@@ -24,10 +24,20 @@ export class LiveSound {
   /** Fetches and decodes the notes at `urls` (catalogue index -> address); answers when all are ready. */
   async load(urls) {
     await Promise.all([...urls].map(async ([index, url]) => {
-      const answer = await fetch(url);
+      const answer = await LiveSound.fetchPatiently(url);
       if (!answer.ok) throw new Error(`note ${url}: HTTP ${answer.status}`);
       this.buffers.set(index, await this.decoder.decode(await answer.arrayBuffer()));
     }));
+  }
+
+  /** Fetches `url`; where the server asks a busy client to wait (429, 503), waits as it says and asks again. */
+  static async fetchPatiently(url, attempts = 8) {
+    for (let attempt = 1; ; attempt++) {
+      const answer = await fetch(url);
+      if ((answer.status !== 429 && answer.status !== 503) || attempt === attempts) return answer;
+      const seconds = Number(answer.headers.get('Retry-After')) || 1;
+      await new Promise((resolve) => setTimeout(resolve, Math.min(seconds, 10) * 1000));
+    }
   }
 
   /** The decoded note of catalogue `index` as one Float32Array per channel, for the renderer. */

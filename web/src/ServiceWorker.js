@@ -3,10 +3,31 @@
 // page, the reachability check) always go to the network.
 const SCOPE = new URL('./', self.location).pathname;
 
+// A file with a content hash in its name never changes: the browser's own cache may answer for it. Every
+// other file is asked of the server again.
+const HASHED = /\.[0-9a-f]{16}\.[a-z0-9]+$/;
+
+// The server may ask a busy client to slow down (429, 503): wait as long as it says, then ask again.
+async function fetchPatiently(file) {
+  for (let attempt = 0; ; attempt++) {
+    const answer = await fetch(new Request(file, { cache: HASHED.test(file) ? 'default' : 'no-cache' }));
+    if ((answer.status !== 429 && answer.status !== 503) || attempt === 8) return answer;
+    const seconds = Number(answer.headers.get('Retry-After')) || 1;
+    await new Promise((resolve) => setTimeout(resolve, Math.min(seconds, 10) * 1000));
+  }
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE_NAME);
-    await cache.addAll(PRECACHE.map((file) => new Request(file, { cache: 'reload' })));
+    // A few at a time, so that the server's limit for one client is kept.
+    for (let i = 0; i < PRECACHE.length; i += 6) {
+      await Promise.all(PRECACHE.slice(i, i + 6).map(async (file) => {
+        const answer = await fetchPatiently(file);
+        if (!answer.ok) throw new Error(`${file}: HTTP ${answer.status}`);
+        await cache.put(file, answer);
+      }));
+    }
     await self.skipWaiting();
   })());
 });

@@ -81,14 +81,23 @@ export async function openPlay(context, server, query = '') {
   return page;
 }
 
-/** Waits until the page's service worker has cached the page and controls it. */
+/** Waits until the page's service worker has cached the page and controls it (30 s at most). */
 export async function untilControlled(page) {
-  await page.evaluate(async () => {
+  const controlled = page.evaluate(async () => {
     await navigator.serviceWorker.ready;
     if (!navigator.serviceWorker.controller) {
       await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
     }
   });
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('the service worker did not take control within 30 s')), 30000);
+  });
+  try {
+    await Promise.race([controlled, late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 /**
@@ -126,12 +135,15 @@ export async function scheduledSince(page, from = 0) {
 
 /**
  * The sharing server on a free loopback port with a fresh data folder and the built page at /play/, as
- * ./scripts/run.sh starts it; without the per-address limits, since a test is one busy client.
+ * ./scripts/run.sh starts it. `relaxed` lifts its limits for one client address (a test that opens page
+ * after page is one very busy client).
  */
-export async function startPlayServer(extraArgs = []) {
+export async function startPlayServer({ relaxed = true, args = [] } = {}) {
   process.env.TACKSHARE_BIN ??= path.join(buildDir, 'bin', 'tackshare');
-  return startServer(['--play-dir', playDir, '--requests-per-second', '0', '--uploads-per-minute', '0',
-    '--max-connections-per-address', '1000', ...extraArgs]);
+  const limits = relaxed
+    ? ['--requests-per-second', '0', '--uploads-per-minute', '0', '--max-connections-per-address', '1000']
+    : [];
+  return startServer(['--play-dir', playDir, ...limits, ...args]);
 }
 
 export function run(program, args, options = {}) {

@@ -30,11 +30,14 @@ test('the manifest names the page, its icons and its colours', async () => {
 });
 
 test('after one visit the instrument plays, records and saves offline, and sharing needs a connection', async () => {
-  const server = await startPlayServer();
+  // The server's own limits for one client, as ./scripts/run.sh starts it: the first visit and the
+  // service worker's copy of every file together stay within them.
+  const server = await startPlayServer({ relaxed: false });
   const context = await launch(TABLET);
   try {
     let page = await openPlay(context, server);
     await untilControlled(page);
+    assert.doesNotMatch(server.log(), /" 429 /);
     await server.stop();
     const url = page.url();
     await page.reload();
