@@ -1,4 +1,5 @@
 #include "server/ByteRange.h"
+#include "server/HeaderText.h"
 
 #include <charconv>
 #include <optional>
@@ -17,29 +18,21 @@ std::optional<std::uint64_t> number(std::string_view s) {
     return value;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 ByteRange ByteRange::parse(std::string_view header, std::uint64_t fileSize) {
     ByteRange whole;
-    header = trim(header);
+    header = trimBlanks(header);
     constexpr std::string_view UNIT = "bytes=";
     if (header.substr(0, UNIT.size()) != UNIT)
         return whole;
-    std::string_view rangeSet = trim(header.substr(UNIT.size()));
+    std::string_view rangeSet = trimBlanks(header.substr(UNIT.size()));
     if (rangeSet.find(',') != std::string_view::npos)
         return whole;
     auto dash = rangeSet.find('-');
     if (dash == std::string_view::npos)
         return whole;
-    std::string_view from = trim(rangeSet.substr(0, dash)), to = trim(rangeSet.substr(dash + 1));
+    std::string_view from = trimBlanks(rangeSet.substr(0, dash)), to = trimBlanks(rangeSet.substr(dash + 1));
 
     ByteRange out;
     out.kind = Kind::Part;

@@ -1,4 +1,5 @@
 #include "server/HttpServer.h"
+#include "server/HeaderText.h"
 
 #include "server/ServerMetrics.h"
 
@@ -51,25 +52,6 @@ constexpr std::chrono::milliseconds SWEEP_INTERVAL{100};
 // upload that was refused) reads the answer instead of a reset.
 constexpr std::chrono::milliseconds DRAIN_TIME{500};
 constexpr std::size_t DRAIN_BYTES = 1u << 20;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -507,7 +489,8 @@ struct HttpServer::Impl {
         std::string client = req.peerAddress;
         while (!list.empty()) {
             const auto comma = list.rfind(',');
-            std::string_view item = trim(comma == std::string_view::npos ? list : list.substr(comma + 1));
+            std::string_view item =
+                trimBlanks(comma == std::string_view::npos ? list : list.substr(comma + 1));
             list = comma == std::string_view::npos ? std::string_view() : list.substr(0, comma);
             auto a = parseAddress(item);
             if (!a)
@@ -659,7 +642,7 @@ struct HttpServer::Impl {
         if (auto length = parser.content_length())
             req.contentLength = *length;
         req.chunked = parser.chunked();
-        if (req.hasHeader("Expect") && !equalsIgnoringCase(trim(req.header("Expect")), "100-continue"))
+        if (req.hasHeader("Expect") && !equalsIgnoringCase(trimBlanks(req.header("Expect")), "100-continue"))
             return Failure{417, "The only expectation this server meets is 100-continue"};
         return std::nullopt;
     }
@@ -1002,7 +985,7 @@ struct HttpServer::Impl {
         }
         if (req.contentLength && *req.contentLength > route.maxBodyBytes)
             co_return Failure{413, "The request's body is too large"};
-        if (req.versionMinor == 1 && equalsIgnoringCase(trim(req.header("Expect")), "100-continue")) {
+        if (req.versionMinor == 1 && equalsIgnoringCase(trimBlanks(req.header("Expect")), "100-continue")) {
             static const std::string CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
             error_code ec;
             setDeadline(c, Clock::time_point::max());

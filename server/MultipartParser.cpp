@@ -1,4 +1,5 @@
 #include "server/MultipartParser.h"
+#include "server/HeaderText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,20 +10,6 @@ namespace server {
 namespace {
 
 constexpr std::string_view CRLF = "\r\n";
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool isTokenChar(unsigned char c) {
     static constexpr std::string_view separators = "()<>@,;:\\\"/[]?={} \t";
@@ -47,7 +34,7 @@ std::optional<HeaderValue> parseHeaderValue(std::string_view text) {
     std::size_t start = i;
     while (i < text.size() && text[i] != ';')
         ++i;
-    out.type = lower(trim(text.substr(start, i - start)));
+    out.type = lowerAscii(trimBlanks(text.substr(start, i - start)));
     if (out.type.empty())
         return std::nullopt;
     while (i < text.size()) {
@@ -58,7 +45,7 @@ std::optional<HeaderValue> parseHeaderValue(std::string_view text) {
         start = i;
         while (i < text.size() && isTokenChar(static_cast<unsigned char>(text[i])))
             ++i;
-        std::string key = lower(text.substr(start, i - start));
+        std::string key = lowerAscii(text.substr(start, i - start));
         skipSpace();
         if (key.empty() || i == text.size() || text[i] != '=')
             return std::nullopt;
@@ -267,11 +254,11 @@ bool MultipartParser::parseHeaders(std::string_view block, MultipartPartHeader& 
         auto colon = line.find(':');
         if (colon == std::string_view::npos)
             return fail("a malformed part header");
-        std::string name = lower(line.substr(0, colon));
+        std::string name = lowerAscii(line.substr(0, colon));
         if (name.empty() ||
             !std::all_of(name.begin(), name.end(), [](unsigned char c) { return isTokenChar(c); }))
             return fail("a malformed part header");
-        std::string_view value = trim(line.substr(colon + 1));
+        std::string_view value = trimBlanks(line.substr(colon + 1));
         if (name == "content-disposition") {
             if (haveDisposition)
                 return fail("a part with two Content-Disposition headers");
