@@ -8,7 +8,7 @@
 #include "engine/musicprocessor/MusicEvent.h"
 #include "engine/musicprocessor/SortedEventList.h"
 
-#include "tests/engine/alloc/AllocationCounter.h"
+#include "tools/testkit/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 

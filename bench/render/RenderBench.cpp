@@ -1,6 +1,6 @@
 // Render benchmarks: the cost of one 8192-frame block at 1, 8 and 32 sounding voices, a whole render of
 // the seeded 60-second, 240-note performance in times realtime, and heap allocations per block.
-#include "bench/support/Figures.h"
+#include "bench/support/BenchmarkMain.h"
 #include "bench/support/NoteCatalogue.h"
 #include "bench/support/SeededPerformance.h"
 
@@ -9,7 +9,7 @@
 #include "engine/musicprocessor/DecodedSound.h"
 
 // Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
-#include "tests/engine/alloc/AllocationCounter.h"
+#include "tools/testkit/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,11 +145,5 @@ BENCHMARK(BM_FullRender_Repeat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::printFigures();
-    return 0;
+    return bench::runBenchmarksAndPrintFigures(argc, argv);
 }

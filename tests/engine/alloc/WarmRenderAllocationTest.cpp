@@ -7,7 +7,7 @@
 #include "engine/musicprocessor/IPlatformSound.h"
 #include "engine/musicprocessor/SoundList.h"
 
-#include "tests/engine/alloc/AllocationCounter.h"
+#include "tools/testkit/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/engine/alloc/AllocationCounter.h"
+#include "tools/testkit/AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
