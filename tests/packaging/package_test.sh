@@ -26,6 +26,11 @@ for want in libqt6quick6 libqt6multimedia6 libmpg123-0 libmp3lame0 libsqlite3-0 
   grep -q "\b$want\b" <<<"$depends" || fail "Depends lacks $want: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Package) == tackpiano ]] || fail "package name"
+# One version for the program: the package carries the app's own version text.
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+app_version=$(sed -n 's/.*VERSION = "\([0-9.]*\)".*/\1/p' "$source_dir/app/util/Environment.h")
+[[ -n $app_version && $(dpkg-deb -f "$deb" Version) == "$app_version" ]] \
+  || fail "package version $(dpkg-deb -f "$deb" Version) is not the app's $app_version"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
