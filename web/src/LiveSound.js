@@ -71,39 +71,40 @@ export class LiveSound {
 
   /**
    * Plays note `index` from its start at `volume` (0 to 1), as soon as the audio runs. `eventTime` is the
-   * input event's time stamp (performance.now() time). Answers the playback: `ended` resolves when it
-   * has finished.
+   * input event's time stamp (performance.now() time). Answers the playback as playBuffer() does.
    */
   play(index, volume, eventTime = performance.now()) {
     const buffer = this.buffers.get(index);
     if (!buffer) throw new Error(`note ${index} is not loaded`);
-    const source = this.context.createBufferSource();
-    source.buffer = buffer;
-    const gain = this.context.createGain();
-    gain.gain.value = volume;
-    source.connect(gain).connect(this.output);
-    const ended = new Promise((resolve) => { source.onended = resolve; });
-    source.addEventListener('ended', () => gain.disconnect(), { once: true });
     const when = this.context.currentTime;
-    source.start(when);
+    const playback = this.playBuffer(buffer, volume, when);
     this.log(index, volume, eventTime, when);
-    return { ended, stop: () => source.stop() };
+    return playback;
   }
 
-  /** Plays decoded `buffer` once at `volume`; answers the playback as play() does. */
-  playBuffer(buffer, volume = 1) {
+  /**
+   * Plays decoded `buffer` once from its start at `volume`, from context time `when` (at once by default).
+   * Answers the playback: `ended` resolves when it has played to its end; `stop()` ends it at once, and
+   * `ended` then never resolves.
+   */
+  playBuffer(buffer, volume = 1, when = this.context.currentTime) {
     const source = this.context.createBufferSource();
     source.buffer = buffer;
     const gain = this.context.createGain();
     gain.gain.value = volume;
     source.connect(gain).connect(this.output);
-    const ended = new Promise((resolve) => { source.onended = resolve; });
-    source.start();
+    const ended = new Promise((resolve) => {
+      source.onended = () => {
+        gain.disconnect();
+        resolve();
+      };
+    });
+    source.start(when);
     return {
       ended,
       stop: () => {
         source.onended = null;
-        try { source.stop(); } catch { /* not started */ }
+        source.stop();
         gain.disconnect();
       },
     };

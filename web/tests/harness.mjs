@@ -1,6 +1,7 @@
 // What the web instrument's browser tests share: headless Chromium through playwright-core (the chromium
 // on PATH or in CHROMIUM), the sharing server (tackshare) started on a free loopback port with the built
 // page at /play/, phone and tablet emulation, and real touches through the DevTools protocol.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -74,11 +75,34 @@ export async function openPlay(context, server, query = '') {
   const page = context.pages()[0] ?? await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(new Error(m.text())); });
+  // A request the browser could not send while a test keeps it offline is not the page's fault.
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !m.text().includes('net::ERR_INTERNET_DISCONNECTED')) errors.push(new Error(m.text()));
+  });
   page.errors = errors;
   await page.goto(`${server.url}/play/${query}`);
   await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 20000 });
   return page;
+}
+
+/**
+ * Opens the page in a fresh browser on `device`, runs `fn(page, context)`, and then holds the page to no
+ * script error and no breach of the server's content policy. The browser is closed whatever happens.
+ */
+export async function withPage(server, device, fn, { query = '', extra = {}, audioLocked = false } = {}) {
+  const context = await launch(device, extra, { audioLocked });
+  try {
+    const page = await openPlay(context, server, query);
+    await page.evaluate(() => {
+      window.policyViolations = [];
+      document.addEventListener('securitypolicyviolation', (e) => window.policyViolations.push(e.violatedDirective));
+    });
+    await fn(page, context);
+    assert.deepEqual(page.errors.map(String), []);
+    if (!page.isClosed()) assert.deepEqual(await page.evaluate(() => window.policyViolations ?? []), []);
+  } finally {
+    await context.close();
+  }
 }
 
 /** Waits until the page's service worker has cached the page and controls it (30 s at most). */

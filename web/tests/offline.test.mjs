@@ -71,7 +71,7 @@ test('after one visit the instrument plays, records and saves offline, and shari
     const saved = await page.evaluate(() => window.tackPiano.home.helper.documents.list());
     assert.deepEqual(saved.map((f) => f.fileName), ['On the train.mp3']);
     assert.ok(saved[0].size > 1000);
-    assert.deepEqual(page.errors.map(String).filter((e) => !/Failed to load resource/.test(e)), []);
+    assert.deepEqual(page.errors.map(String).filter((e) => !/Failed to load resource/.test(e)), []); // the server is gone
   } finally {
     await context.close();
     await server.stop().catch(() => {});

@@ -4,28 +4,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, tileBox,
+  startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, tileBox, withPage as withPageOf,
 } from './harness.mjs';
 
 let server;
 before(async () => { server = await startPlayServer(); });
 after(async () => { await server?.stop(); });
 
-async function withPage(device, fn, { query = '', extra = {} } = {}) {
-  const context = await launch(device, extra);
-  try {
-    const page = await openPlay(context, server, query);
-    await page.evaluate(() => {
-      window.policyViolations = [];
-      document.addEventListener('securitypolicyviolation', (e) => window.policyViolations.push(e.violatedDirective));
-    });
-    await fn(page);
-    assert.deepEqual(page.errors.map(String), []);
-    assert.deepEqual(await page.evaluate(() => window.policyViolations), []);
-  } finally {
-    await context.close();
-  }
-}
+const withPage = (device, fn, options) => withPageOf(server, device, fn, options);
 
 const gridNotes = (page) => page.$$eval('.grid .tile', (tiles) => tiles.map((t) => t.dataset.note));
 const pressed = (page) => page.$$eval('.grid .tile', (tiles) => tiles.map((t) => t.classList.contains('pressed')));
@@ -193,9 +179,7 @@ test('the keys play the cells of their rows, Shift softer and Control softest', 
 });
 
 test('the sound is locked until the first touch, which unlocks it and still plays its note', async () => {
-  const locked = await launch(PHONE, {}, { audioLocked: true });
-  try {
-    const page = await openPlay(locked, server);
+  await withPage(PHONE, async (page) => {
     assert.equal(await page.evaluate(() => window.tackPiano.liveSound.context.state), 'suspended');
     const touch = await touchscreen(page);
     await touch.start([await pointIn(page, 1, 0.1)]);
@@ -204,9 +188,7 @@ test('the sound is locked until the first touch, which unlocks it and still play
     const notes = await scheduledSince(page);
     assert.equal(notes.length, 1);
     assert.equal(notes[0].gain, 1);
-  } finally {
-    await locked.close();
-  }
+  }, { audioLocked: true });
 });
 
 test('the information screens take the grid\'s place and give it back', async () => {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
-  buildDir, launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, run, tempDir, untilControlled,
+  buildDir, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, run, tempDir, untilControlled, withPage,
 } from './harness.mjs';
 import { SHARE_PATH } from '../../tests/server/tackshare.mjs';
 
@@ -80,9 +80,7 @@ function floatWave(left, right) {
 const floats = (base64) => new Float32Array(new Uint8Array(Buffer.from(base64, 'base64')).buffer);
 
 test('listening renders the recording to the bytes tackpiano-render makes from the same notes', async () => {
-  const context = await launch(TABLET);
-  try {
-    const page = await openPlay(context, server);
+  await withPage(server, TABLET, async (page, context) => {
     const sequence = await record(page, [[0, 0.1, 0], [7, 0.5, 150], [7, 0.9, 700], [12, 0.2, 60], [29, 0.5, 400]]);
     assert.equal(sequence.length, 5);
     assert.equal(sequence[0].offsetMs, 0);
@@ -128,16 +126,12 @@ test('listening renders the recording to the bytes tackpiano-render makes from t
     await page.click('.save-popup .play-button');
     assert.equal(await page.locator('.progress-popup').count(), 0);
     assert.equal(await page.getAttribute('.save-popup .play-button', 'aria-pressed'), 'true');
-    assert.deepEqual(page.errors.map(String), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a saved recording is in the downloads and, after a reload, in the library to play and delete', async () => {
-  const context = await launch(TABLET);
-  try {
-    let page = await openPlay(context, server);
+  await withPage(server, TABLET, async (firstPage, context) => {
+    let page = firstPage;
     await record(page, [[1, 0.1, 0], [2, 0.5, 200], [3, 0.9, 200]]);
     await page.fill('.save-popup .file-name', 'Morning tune');
     const download = page.waitForEvent('download');
@@ -176,16 +170,11 @@ test('a saved recording is in the downloads and, after a reload, in the library 
     assert.deepEqual(await page.evaluate(() => window.tackPiano.home.helper.documents.list()), []);
     await page.click('.lib-callout .close-button');
     assert.equal(await page.locator('.lib-callout').count(), 0);
-    assert.deepEqual(page.errors.map(String), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('names the app refuses are refused with its reasons, and nothing is saved', async () => {
-  const context = await launch(TABLET);
-  try {
-    const page = await openPlay(context, server);
+  await withPage(server, TABLET, async (page, context) => {
     await record(page, [[4, 0.1, 0]]);
     const refused = ['', ' ', '..', 'a/b', 'why?', 'tab\there', 'a'.repeat(252)];
     const reasons = await page.evaluate(async (names) => {
@@ -200,15 +189,11 @@ test('names the app refuses are refused with its reasons, and nothing is saved',
     }
     assert.equal(await page.locator('.save-popup').count(), 1);
     assert.deepEqual(await page.evaluate(() => window.tackPiano.home.helper.documents.list()), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('save and share uploads the saved file byte for byte and opens its share page', async () => {
-  const context = await launch(PHONE);
-  try {
-    const page = await openPlay(context, server);
+  await withPage(server, PHONE, async (page, context) => {
     await record(page, [[0, 0.5, 0], [8, 0.1, 300]]);
     assert.equal(await page.locator('.save-popup .save-button').count(), 0, 'a phone has only save and share');
     await page.fill('.save-popup .file-name', 'Evening & rain');
@@ -233,16 +218,11 @@ test('save and share uploads the saved file byte for byte and opens its share pa
     assert.notEqual(second, stored);
     const media2 = Buffer.from(await (await fetch(`${server.url}/media/${second}.mp3`)).arrayBuffer());
     assert.ok(media2.equals(saved));
-    assert.deepEqual(page.errors.map(String), []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('with no connection, sharing says one is needed and uploads nothing; a plain save still works', async () => {
-  const context = await launch(TABLET);
-  try {
-    const page = await openPlay(context, server);
+  await withPage(server, TABLET, async (page, context) => {
     // Offline, the encoder comes from the service worker's cache.
     await untilControlled(page);
     await record(page, [[5, 0.1, 0]]);
@@ -257,7 +237,5 @@ test('with no connection, sharing says one is needed and uploads nothing; a plai
     await page.waitForSelector('.save-popup', { state: 'detached' });
     assert.deepEqual((await page.evaluate(() => window.tackPiano.home.helper.documents.list())).map((f) => f.fileName), ['Offline.mp3']);
     await context.setOffline(false);
-  } finally {
-    await context.close();
-  }
+  });
 });
