@@ -87,9 +87,10 @@ export async function openPlay(context, server, query = '') {
 
 /**
  * Opens the page in a fresh browser on `device`, runs `fn(page, context)`, and then holds the page to no
- * script error and no breach of the server's content policy. The browser is closed whatever happens.
+ * script error and no breach of the server's content policy (a console error matching `tolerated` aside).
+ * The browser is closed whatever happens.
  */
-export async function withPage(server, device, fn, { query = '', extra = {}, audioLocked = false } = {}) {
+export async function withPage(server, device, fn, { query = '', extra = {}, audioLocked = false, tolerated = null } = {}) {
   const context = await launch(device, extra, { audioLocked });
   try {
     const page = await openPlay(context, server, query);
@@ -98,7 +99,8 @@ export async function withPage(server, device, fn, { query = '', extra = {}, aud
       document.addEventListener('securitypolicyviolation', (e) => window.policyViolations.push(e.violatedDirective));
     });
     await fn(page, context);
-    assert.deepEqual(page.errors.map(String), []);
+    // `tolerated`: the browser's own log of a failure the test provokes.
+    assert.deepEqual(page.errors.map(String).filter((e) => !tolerated?.test(e)), []);
     if (!page.isClosed()) assert.deepEqual(await page.evaluate(() => window.policyViolations ?? []), []);
   } finally {
     await context.close();

@@ -239,3 +239,30 @@ test('with no connection, sharing says one is needed and uploads nothing; a plai
     await context.setOffline(false);
   });
 });
+
+test('an upload the server refuses ends in the app\'s connectivity alert; the saved file stays', async () => {
+  const small = await startPlayServer({ args: ['--max-upload-mb', '1'] });
+  try {
+    await withPage(small, TABLET, async (page, context) => {
+      let opened = 0;
+      context.on('page', () => { opened += 1; });
+      await record(page, [[3, 0.1, 0]]);
+      // A recording whose last note starts at 70 s: its MP3 (about 1.7 MB) is over the server's 1 MiB.
+      await page.evaluate(() => {
+        const helper = window.tackPiano.home.helper;
+        helper.sequence.push({ offsetMs: 70000, sampleIndex: helper.sequence[0].sampleIndex, volume: 0.5 });
+      });
+      await page.fill('.save-popup .file-name', 'Too long');
+      await page.click('.save-popup .save-and-share-button');
+      await page.waitForSelector('.alert-popup', { timeout: 60000 });
+      assert.deepEqual(await alerts(page), ['There was a connectivity problem. Please check settings.']);
+      assert.equal(await page.locator('.progress-popup').count(), 0, 'the upload\'s popup is gone');
+      const saved = await page.evaluate(() => window.tackPiano.home.helper.documents.list());
+      assert.deepEqual(saved.map((f) => f.fileName), ['Too long.mp3']);
+      assert.ok(saved[0].size > 1024 * 1024);
+      assert.equal(opened, 0);
+    }, { tolerated: /status of 413/ });
+  } finally {
+    await small.stop();
+  }
+});
