@@ -173,10 +173,16 @@ async function build(opt) {
     `export const content = ${JSON.stringify(content)};\n` +
     `export const assets = ${JSON.stringify({ notes, pictures, mp3Encoder, silence, engine })};\n`);
 
+  // Every module the page imports is named in the page itself, so the browser fetches them all at once
+  // instead of finding them one import level at a time.
+  const pageModules = ['AppContent.js', ...listFiles(SOURCE).filter((f) => f.endsWith('.js') && !/Worker\.js$/.test(f))];
+  const preloads = pageModules.map((f) => `<link rel="modulepreload" href="${f}">`).join('\n');
   for (const file of listFiles(SOURCE)) {
     if (file === 'ServiceWorker.js') continue;
     let bytes = readFileSync(path.join(SOURCE, file));
-    if (file === 'index.html') bytes = String(bytes).replaceAll('@THEME_COLOR@', tokens.get('chromeColor'));
+    if (file === 'index.html') {
+      bytes = String(bytes).replaceAll('@THEME_COLOR@', tokens.get('chromeColor')).replace('@MODULE_PRELOADS@', preloads);
+    }
     put(file, bytes);
   }
 
