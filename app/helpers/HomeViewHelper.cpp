@@ -462,8 +462,10 @@ void HomeViewHelper::enterUploading(Job& job) {
     _file = job.file;
     job.upload = std::make_unique<FileUpload>(_services.serverUrl, _services.makeUpload());
     job.upload->addEventListener(FileUploadedEvent::FILEUPLOADED, [this](const Event& event) {
-        _services.browser->openInNewWindow(
-            sharePageUrl(static_cast<const FileUploadedEvent&>(event).fileName));
+        const QUrl page = sharePageUrl(static_cast<const FileUploadedEvent&>(event).fileName);
+        // A desktop without a browser to hand it to would leave the upload without a trace.
+        if (!_services.browser->openInNewWindow(page))
+            Alert::show(_view, SHARED_AT + page.toString());
     });
     connect(job.upload.get(), &FileUpload::finished, this, [this, j = &job] { moveTo(*j, Stage::Done); });
     job.upload->init(new ProgressDisplayPopup, _view, job.file, job.name);

@@ -93,6 +93,8 @@ public:
         QStringLiteral("Please wait: the recording is still being saved.");
     static inline const QString STILL_SHARING = QStringLiteral(
         "Please wait: a recording is still being shared. Try again when its upload has ended.");
+    /// Followed by the share page's address, when no browser could be handed it.
+    static inline const QString SHARED_AT = QStringLiteral("Your recording is shared. Open its page: ");
     static inline const QString SHARE_PATH = QStringLiteral("/dorovizeZirud/tpShare.cfm");
 
     /// `view` is borrowed (it owns this controller) and may be null in tests; the services are copied, the

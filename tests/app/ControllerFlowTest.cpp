@@ -139,6 +139,22 @@ TEST_F(ControllerFlowTest, RecordRenderEncodeWriteCheckUploadAndOpenTheSharePage
     EXPECT_EQ(shown, (std::vector<Shown>{{"Rendering", true}, {"Converting to mp3", false}, {"", false}}));
 }
 
+TEST_F(ControllerFlowTest, WithNoBrowserToOpenItTheSharePageAddressIsShownInAnAlert) {
+    scripted.browser.opens = false;
+    recordAndStop();
+    save(SaveEvent::SAVE_AND_SHARE, "Morning");
+    scripted.checks[0]->answer(true);
+    render();
+    scripted.encoders[0]->complete("MP3 BYTES");
+    scripted.uploads[0]->succeed("OK Morning_1");
+    settle();
+    ASSERT_EQ(scripted.browser.urls.size(), 1);
+    EXPECT_EQ(alertMessages(),
+              QStringList{HomeViewHelper::SHARED_AT +
+                          "http://share.invalid:8377/dorovizeZirud/tpShare.cfm?audio=Morning_1"});
+    EXPECT_TRUE(helper.jobs().empty());
+}
+
 TEST_F(ControllerFlowTest, EachRequestShowsThePopupsOfItsStagesAndNoOthers) {
     // Listen: the modal render only.
     recordAndStop()->playButton()->activate();

@@ -124,9 +124,10 @@ class ScriptedBrowser final : public platform::IBrowser {
 public:
     bool openInNewWindow(const QUrl& url) override {
         urls << url;
-        return true;
+        return opens;
     }
     QList<QUrl> urls;
+    bool opens = true; ///< false: as a desktop with no browser to hand the address to
 };
 
 /// One of each, and the Services that hand them out. The adapters made on request are kept (as weak
