@@ -62,13 +62,17 @@ bool Voice::process(std::int32_t startFrame, std::int32_t frameCount, MultiChann
         // loads and stores, one channel array each, are most of the work.
         const __m128d gains = _mm_set_pd(gainR, gainL);
         // (Both sides in one channel would add as two separate sums: that case takes the plain loop.)
+        if (l != r) {
+            // The test stays outside the loop: GCC (at -O0 too) refuses the unroll hint on a loop whose
+            // condition is more than the count.
 #pragma GCC unroll 4
-        for (; l != r && i < frames; ++i) {
-            const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + 2 * i)));
-            const __m128d cells = _mm_loadh_pd(_mm_load_sd(&l[i].value), &r[i].value);
-            const __m128d sum = _mm_add_pd(cells, _mm_mul_pd(_mm_cvtps_pd(pair), gains));
-            _mm_storel_pd(&l[i].value, sum);
-            _mm_storeh_pd(&r[i].value, sum);
+            for (; i < frames; ++i) {
+                const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + 2 * i)));
+                const __m128d cells = _mm_loadh_pd(_mm_load_sd(&l[i].value), &r[i].value);
+                const __m128d sum = _mm_add_pd(cells, _mm_mul_pd(_mm_cvtps_pd(pair), gains));
+                _mm_storel_pd(&l[i].value, sum);
+                _mm_storeh_pd(&r[i].value, sum);
+            }
         }
 #endif
         for (; i < frames; ++i) {
