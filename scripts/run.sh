@@ -2,7 +2,6 @@
 # Installs what is missing, builds everything, starts the local sharing server and then the app.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 bin=$root/build/bin
 
