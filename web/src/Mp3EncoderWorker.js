@@ -1,6 +1,9 @@
 // The MP3 encoder's worker: reads the 16-bit stereo wave file it is sent, encodes it with LAME compiled to
 // WebAssembly and sends back progress in percent, then the MP3 bytes or an error text. A constant bit
-// rate, so that every player knows the file's length from its first frame.
+// rate, so that every player knows the file's length from its first frame, and a tag frame before it
+// that tells a gapless player the encoder's delay and padding to cut.
+import { withGaplessTag } from './Mp3GaplessTag.js';
+
 const BITRATE_KBPS = 192;
 const CHUNK_FRAMES = 1152 * 32;
 
@@ -53,7 +56,8 @@ self.onmessage = async ({ data }) => {
     const mp3 = new Uint8Array(bytes);
     let at = 0;
     for (const part of parts) { mp3.set(part, at); at += part.length; }
-    self.postMessage({ mp3: mp3.buffer }, [mp3.buffer]);
+    const tagged = withGaplessTag(mp3, left.length);
+    self.postMessage({ mp3: tagged.buffer }, [tagged.buffer]);
   } catch (error) {
     self.postMessage({ error: String(error?.message ?? error) });
   }

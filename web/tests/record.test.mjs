@@ -10,6 +10,7 @@ import {
   buildDir, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, run, tempDir, untilControlled, withPage,
 } from './harness.mjs';
 import { SHARE_PATH } from '../../tests/server/tackshare.mjs';
+import { LameTag } from '../../wasm/LameTag.mjs';
 
 let server;
 let work;
@@ -126,6 +127,80 @@ test('listening renders the recording to the bytes tackpiano-render makes from t
     await page.click('.save-popup .play-button');
     assert.equal(await page.locator('.progress-popup').count(), 0);
     assert.equal(await page.getAttribute('.save-popup .play-button', 'aria-pressed'), 'true');
+  });
+});
+
+// A 16-bit stereo wave file of `frames` frames, silent but for one click at `click`.
+function clickWave(frames, click) {
+  const out = Buffer.alloc(44 + frames * 4);
+  out.write('RIFF', 0, 'ascii');
+  out.writeUInt32LE(36 + frames * 4, 4);
+  out.write('WAVEfmt ', 8, 'ascii');
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(2, 22);
+  out.writeUInt32LE(44100, 24);
+  out.writeUInt32LE(44100 * 4, 28);
+  out.writeUInt16LE(4, 32);
+  out.writeUInt16LE(16, 34);
+  out.write('data', 36, 'ascii');
+  out.writeUInt32LE(frames * 4, 40);
+  out.writeInt16LE(30000, 44 + click * 4);
+  out.writeInt16LE(30000, 46 + click * 4);
+  return out;
+}
+
+/** The frame count of a 32-bit float wave file (tackpiano-decode's) and where its left channel peaks. */
+function peakOfFloatWave(bytes) {
+  let at = 12;
+  while (bytes.toString('latin1', at, at + 4) !== 'data') at += 8 + bytes.readUInt32LE(at + 4);
+  const data = bytes.subarray(at + 8, at + 8 + bytes.readUInt32LE(at + 4));
+  let peak = 0;
+  for (let f = 1; f < data.length / 8; f++) if (Math.abs(data.readFloatLE(f * 8)) > Math.abs(data.readFloatLE(peak * 8))) peak = f;
+  return { frames: data.length / 8, peak };
+}
+
+test('the page\'s MP3s decode gapless to the recording\'s length, the audio in its place', async () => {
+  await withPage(server, TABLET, async (page) => {
+    const decoder = path.join(buildDir, 'bin', 'tackpiano-decode');
+    // [frames, click]: under one frame, a frame's worth exactly, a second with the click at its end.
+    for (const [frames, click] of [[1000, 3], [46080, 500], [44100, 44099]]) {
+      const made = await page.evaluate(async (wavBase64) => {
+        const { Mp3Encoder } = await import('./Mp3Encoder.js');
+        const wav = Uint8Array.from(atob(wavBase64), (c) => c.charCodeAt(0));
+        const mp3 = await new Mp3Encoder(wav).encode();
+        const audio = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(mp3.slice().buffer);
+        const left = audio.getChannelData(0);
+        let peak = 0;
+        for (let f = 1; f < left.length; f++) if (Math.abs(left[f]) > Math.abs(left[peak])) peak = f;
+        let text = '';
+        for (let i = 0; i < mp3.length; i += 0x8000) text += String.fromCharCode(...mp3.subarray(i, i + 0x8000));
+        return { mp3: btoa(text), frames: audio.length, peak };
+      }, clickWave(frames, click).toString('base64'));
+      const what = `${frames} frames, click at ${click}`;
+      assert.deepEqual({ frames: made.frames, peak: made.peak }, { frames, peak: click }, `Chromium, ${what}`);
+
+      const mp3 = Buffer.from(made.mp3, 'base64');
+      const tag = LameTag.read(mp3);
+      assert.ok(tag, `no tag frame: ${what}`);
+      assert.equal(tag.delay, 576, what);
+      assert.equal(tag.sampleCount, frames, what);
+      // LAME's tag checksum over the tag frame's first 190 bytes (CRC-16, 0x8005 reflected, from 0).
+      let crc = 0;
+      for (const byte of mp3.subarray(0, 190)) {
+        crc ^= byte;
+        for (let bit = 0; bit < 8; bit++) crc = crc & 1 ? (crc >>> 1) ^ 0xa001 : crc >>> 1;
+      }
+      assert.equal(mp3.readUInt16BE(190), crc, `tag checksum: ${what}`);
+
+      const dir = path.join(work, `gapless-${frames}`);
+      const { mkdirSync } = await import('node:fs');
+      mkdirSync(dir, { recursive: true });
+      writeFileSync(path.join(dir, 'click.mp3'), mp3);
+      const result = await run(decoder, [dir, path.join(dir, 'click.mp3')]);
+      assert.equal(result.code, 0, result.stderr);
+      assert.deepEqual(peakOfFloatWave(readFileSync(path.join(dir, 'click.wav'))), { frames, peak: click }, `libmpg123, ${what}`);
+    }
   });
 });
 
