@@ -56,13 +56,12 @@ private:
     void tryReopen();
     void mixBlock(std::size_t frames);
 
-    // Measured with the private sound server: 2 ms ticks and a 12 ms buffer (9 ms kept) bring touch to
-    // sound from 13.6 to about 9 ms (worst 12). On a machine loaded at twice its cores a tone then loses a
-    // few frames in two of five runs of three 1.5 s tones (24 ms: in one of eight); 14 ms lost none in four
-    // runs but measured a mean of 9.6-10.2 and a worst of 13.2. 1 ms ticks or a 10 ms buffer lose frames even
-    // so.
+    // Measured with the private sound server: 2 ms ticks and a 14 ms buffer bring touch to sound from 13.6
+    // to about 10 ms (worst 11-13) with no tone losing a frame, loaded or quiet. 12 ms measured about 9 ms
+    // (worst 12) but lost a few frames, also on a quiet machine (one run of four); 1 ms ticks or a 10 ms
+    // buffer lose more. A click in a held note costs more than the millisecond.
     static constexpr int TICK_MS = 2;
-    static constexpr int BUFFER_US = 12000;
+    static constexpr int BUFFER_US = 14000;
     static constexpr int REOPEN_MS = 1000;
     static constexpr std::size_t MAX_BLOCK_FRAMES = 4096;
 
