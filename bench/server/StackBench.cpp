@@ -296,7 +296,7 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
                                        "--storage",
                                        storage.string(),
                                        "--instance",
-                                       "i" + std::to_string(run) + std::to_string(i),
+                                       std::string("i").append(std::to_string(run)).append(std::to_string(i)),
                                        "--threads",
                                        std::to_string(CORES_PER_INSTANCE),
                                        "--trusted-proxy",
@@ -318,7 +318,9 @@ int runStackBench(const fs::path& tackshare, int coresPerInstance) {
         const int httpsPort = freePort();
         std::string instanceList;
         for (int p : ports)
-            instanceList += (instanceList.empty() ? "" : " ") + std::string("127.0.0.1:") + std::to_string(p);
+            instanceList.append(instanceList.empty() ? "" : " ")
+                .append("127.0.0.1:")
+                .append(std::to_string(p));
         const fs::path nginxDir = work / ("nginx" + std::to_string(run));
         fs::create_directories(nginxDir);
         const fs::path site = nginxDir / "tackshare.conf";
