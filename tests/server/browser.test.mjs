@@ -2,26 +2,16 @@
 // uploaded recording and reports its duration; unknown names show the friendly page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { accessSync, constants, rmSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, makeMp3, curl, tempDir, UPLOAD_PATH, SHARE_PATH } from './tackshare.mjs';
+import { chromiumOptions } from '../../tools/testkit/chromium.mjs';
 
 let chromium;
 try {
   ({ chromium } = await import('playwright-core'));
 } catch {
   throw new Error('playwright-core is missing: run scripts/install-deps.sh (npm ci in tests/server)');
-}
-
-function onPath(program) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, program);
-    try {
-      accessSync(candidate, constants.X_OK);
-      return candidate;
-    } catch { /* not here */ }
-  }
-  throw new Error(`${program} is not on PATH`);
 }
 
 let server;
@@ -34,10 +24,7 @@ before(async () => {
   server = await startServer();
   profile = tempDir('tackshare-chromium-');
   browser = await chromium.launchPersistentContext(profile, {
-    executablePath: onPath('chromium'),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+    ...chromiumOptions(['--autoplay-policy=no-user-gesture-required']),
     viewport: { width: 800, height: 640 },
   });
 });

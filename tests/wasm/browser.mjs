@@ -1,9 +1,10 @@
 // Headless Chromium for the WebAssembly tests and the benchmark: one made-up origin whose files come from
 // folders on disk (the compiled module, the notes), served with the types and the policy the web
 // instrument's server sends at /play/ (server/README.md): no inline script, no eval, 'wasm-unsafe-eval' only.
-import { accessSync, constants, readFileSync, rmSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './support.mjs';
+import { chromiumOptions } from '../../tools/testkit/chromium.mjs';
 
 export const ORIGIN = 'http://tackpiano.test';
 export const POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; " +
@@ -12,17 +13,6 @@ export const POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval';
 
 const TYPES = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm', '.mp3': 'audio/mpeg',
   '.html': 'text/html; charset=utf-8' };
-
-function onPath(program) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, program);
-    try {
-      accessSync(candidate, constants.X_OK);
-      return candidate;
-    } catch { /* not here */ }
-  }
-  throw new Error(`${program} is not on PATH`);
-}
 
 /**
  * Starts Chromium with a page at ORIGIN + '/'; `folders` maps a path prefix ('/dist/') to a folder. Resolves
@@ -37,10 +27,7 @@ export async function openPage(folders, { policy = POLICY } = {}) {
   }
   const profile = tempDir('tackpiano-wasm-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: onPath('chromium'),
-    headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync'],
+    ...chromiumOptions(),
   });
   await context.route(`${ORIGIN}/**`, (route) => {
     const url = new URL(route.request().url());

@@ -3,11 +3,12 @@
 // page at /play/, phone and tablet emulation, and real touches through the DevTools protocol.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../../tests/server/tackshare.mjs';
+import { chromiumOptions } from '../../tools/testkit/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..', '..');
@@ -19,20 +20,6 @@ try {
   ({ chromium } = await import('playwright-core'));
 } catch {
   throw new Error('playwright-core is missing: run scripts/install-deps.sh (npm ci in web)');
-}
-
-export function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        accessSync(candidate, constants.X_OK);
-        return candidate;
-      } catch { /* not here */ }
-    }
-  }
-  throw new Error('chromium is not on PATH (or set CHROMIUM)');
 }
 
 export function tempDir(prefix) {
@@ -54,13 +41,9 @@ export const TABLET = {
  */
 export async function launch(device, extra = {}, { audioLocked = false } = {}) {
   const profile = tempDir('tackpiano-web-chromium-');
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync'];
-  if (!audioLocked) args.push('--autoplay-policy=no-user-gesture-required');
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath(), headless: true, args, acceptDownloads: true,
-    // Chromium's sandbox refuses to run as root; everyone else keeps it.
-    chromiumSandbox: process.getuid?.() !== 0, timeout: 120000, ...device, ...extra,
+    ...chromiumOptions(audioLocked ? [] : ['--autoplay-policy=no-user-gesture-required']),
+    acceptDownloads: true, timeout: 120000, ...device, ...extra,
   });
   const close = context.close.bind(context);
   context.close = async () => {
