@@ -1,4 +1,5 @@
 #include "server/Pages.h"
+#include "server/Utf8.h"
 
 #include <ctime>
 
@@ -128,23 +129,9 @@ namespace {
 /// with `valid` false.
 template <typename Visit> void forEachCharacter(std::string_view text, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80             ? 1
-                          : (c & 0xE0) == 0xC0 ? 2
-                          : (c & 0xF0) == 0xE0 ? 3
-                          : (c & 0xF8) == 0xF0 ? 4
-                                               : 0;
-        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-        bool valid = len > 0 && i + len <= text.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            valid = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!valid)
-            len = 1;
-        visit(text.substr(i, len), cp, valid);
-        i += len;
+        const Utf8Character ch = utf8CharacterAt(text, i);
+        visit(text.substr(i, ch.length), ch.codePoint, ch.valid);
+        i += ch.length;
     }
 }
 

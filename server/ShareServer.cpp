@@ -8,6 +8,7 @@
 #include "server/Pages.h"
 #include "server/ServerMetrics.h"
 #include "server/StoredName.h"
+#include "server/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -177,27 +178,12 @@ std::optional<ShareServer::Found> ShareServer::findRecording(std::string_view na
 std::optional<std::string> ShareServer::titleProblem(std::string_view title, std::size_t maxChars) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < title.size();) {
-        const auto c = static_cast<unsigned char>(title[i]);
-        std::size_t len = c < 0x80             ? 1
-                          : (c & 0xE0) == 0xC0 ? 2
-                          : (c & 0xF0) == 0xE0 ? 3
-                          : (c & 0xF8) == 0xF0 ? 4
-                                               : 0;
-        if (len == 0 || i + len > title.size())
+        const Utf8Character ch = utf8CharacterAt(title, i);
+        if (!ch.valid)
             return "The title is not valid UTF-8 text";
-        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(title[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return "The title is not valid UTF-8 text";
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t MIN_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < MIN_FOR_LENGTH[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return "The title is not valid UTF-8 text";
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+        if (ch.codePoint < 0x20 || (ch.codePoint >= 0x7F && ch.codePoint < 0xA0))
             return "The title contains control characters";
-        i += len;
+        i += ch.length;
         if (++chars > maxChars)
             return "The title is longer than " + std::to_string(maxChars) + " characters";
     }
