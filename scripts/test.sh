@@ -7,7 +7,7 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
-echo "== formatting"
+echo "== checkers: clang-format, ESLint, qmllint"
 "$root/scripts/check-format.sh"
 
 echo "== engine under ASan and UBSan (build-asan/)"

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { PAGE_HELPERS, base64ToFloats, floatsToBase64, openPage } from './browser.mjs';
-import { distDir, readFloatWave, readPerformance, required, run, tempDir, writePerformance } from './support.mjs';
+import { distDir, readFloatWave, required, run, tempDir, writePerformance } from './support.mjs';
 
 const FRAME = 1152; // samples per channel in one MP3 frame
 const MS = 44.1; // samples per millisecond

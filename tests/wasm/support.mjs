@@ -23,7 +23,7 @@ export async function run(program, args) {
   try {
     return await exec(program, args, { maxBuffer: 64 << 20 });
   } catch (e) {
-    throw new Error(`${path.basename(program)} ${args.join(' ')} failed:\n${e.stderr || e.message}`);
+    throw new Error(`${path.basename(program)} ${args.join(' ')} failed:\n${e.stderr || e.message}`, { cause: e });
   }
 }
 

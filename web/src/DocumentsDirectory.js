@@ -42,6 +42,7 @@ export class DocumentsDirectory {
     if (bytes > MAX_FILE_NAME_BYTES) {
       const room = MAX_FILE_NAME_BYTES - (bytes - utf8(name));
       // In plain letters a byte is a character the user can count; other letters take 2 to 4 bytes.
+      // eslint-disable-next-line no-control-regex -- every ASCII character, the controls too
       if (/^[\x00-\x7f]*$/.test(name)) {
         return `The name is too long: it has ${name.length} characters, and with ".${extension}" a name can have at most ${room}. Please type a shorter name.`;
       }

@@ -81,7 +81,7 @@ function floatWave(left, right) {
 const floats = (base64) => new Float32Array(new Uint8Array(Buffer.from(base64, 'base64')).buffer);
 
 test('listening renders the recording to the bytes tackpiano-render makes from the same notes', async () => {
-  await withPage(server, TABLET, async (page, context) => {
+  await withPage(server, TABLET, async (page) => {
     const sequence = await record(page, [[0, 0.1, 0], [7, 0.5, 150], [7, 0.9, 700], [12, 0.2, 60], [29, 0.5, 400]]);
     assert.equal(sequence.length, 5);
     assert.equal(sequence[0].offsetMs, 0);
@@ -249,7 +249,7 @@ test('a saved recording is in the downloads and, after a reload, in the library 
 });
 
 test('names the app refuses are refused with its reasons, and nothing is saved', async () => {
-  await withPage(server, TABLET, async (page, context) => {
+  await withPage(server, TABLET, async (page) => {
     await record(page, [[4, 0.1, 0]]);
     const refused = ['', ' ', '..', 'a/b', 'why?', 'tab\there', 'a'.repeat(252)];
     const reasons = await page.evaluate(async (names) => {
@@ -268,7 +268,7 @@ test('names the app refuses are refused with its reasons, and nothing is saved',
 });
 
 test('save and share uploads the saved file byte for byte and opens its share page', async () => {
-  await withPage(server, PHONE, async (page, context) => {
+  await withPage(server, PHONE, async (page) => {
     await record(page, [[0, 0.5, 0], [8, 0.1, 300]]);
     assert.equal(await page.locator('.save-popup .save-button').count(), 0, 'a phone has only save and share');
     await page.fill('.save-popup .file-name', 'Evening & rain');
