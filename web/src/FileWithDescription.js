@@ -20,8 +20,24 @@ export class FileWithDescription {
   static #numberFormat;
   /** The number formatter of the browser's language: whole numbers, grouped as that language groups. */
   static numberFormat() {
-    FileWithDescription.#numberFormat ??= new Intl.NumberFormat(globalThis.navigator?.language, { maximumFractionDigits: 0 });
+    FileWithDescription.#numberFormat ??= FileWithDescription.numberFormatFor(globalThis.navigator?.language);
     return FileWithDescription.#numberFormat;
+  }
+
+  /**
+   * Whole numbers as `language` groups them. A tag the browser cannot take (WebKit under LANG=C reports
+   * "C", which Intl refuses) falls back to the browser's default language, and that to English.
+   */
+  static numberFormatFor(language) {
+    const options = { maximumFractionDigits: 0 };
+    for (const tag of [language, undefined]) {
+      try {
+        return new Intl.NumberFormat(tag, options);
+      } catch (error) {
+        if (!(error instanceof RangeError)) throw error;
+      }
+    }
+    return new Intl.NumberFormat('en', options);
   }
 
   /** `file`: a library entry ({ fileName, size, created }). */

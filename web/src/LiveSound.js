@@ -21,13 +21,23 @@ export class LiveSound {
     this._silentAudio = null;
   }
 
-  /** Fetches and decodes the notes at `urls` (catalogue index -> address); answers when all are ready. */
-  async load(urls) {
+  /**
+   * Fetches and decodes the notes at `urls` (catalogue index -> address), telling `onNoteReady(index)` as
+   * each one becomes playable; answers when all are ready, or fails with the first note that could not be
+   * had (the others still load).
+   */
+  async load(urls, onNoteReady = () => {}) {
     await Promise.all([...urls].map(async ([index, url]) => {
       const answer = await LiveSound.fetchPatiently(url);
       if (!answer.ok) throw new Error(`note ${url}: HTTP ${answer.status}`);
       this.buffers.set(index, await this.decoder.decode(await answer.arrayBuffer()));
+      onNoteReady(index);
     }));
+  }
+
+  /** Whether note `index` is decoded and plays at once. */
+  isLoaded(index) {
+    return this.buffers.has(index);
   }
 
   /** Fetches `url`; where the server asks a busy client to wait (429, 503), waits as it says and asks again. */

@@ -13,6 +13,7 @@ export class PopupLayer {
     this.element.className = 'popup-layer';
     parent.append(this.element);
     this.entries = [];
+    this.followVisibleRoom();
     document.addEventListener('keydown', (event) => {
       if (event.key !== 'Escape' || this.entries.length === 0) return;
       const top = this.entries[this.entries.length - 1].popup;
@@ -21,6 +22,22 @@ export class PopupLayer {
         top.onEscape();
       }
     });
+  }
+
+  // A phone's on-screen keyboard covers the page's lower part without always resizing it (iOS): the
+  // visual viewport is what is left, and the layer keeps its popups within it. A pinch zoom moves the
+  // visual viewport too; then the layer stays on the page, so the zoomed text can be read around.
+  followVisibleRoom() {
+    const room = window.visualViewport;
+    if (!room) return;
+    const follow = () => {
+      const zoomed = Math.abs(room.scale - 1) > 0.01;
+      this.element.style.setProperty('--visibleTop', zoomed ? '0px' : `${room.offsetTop}px`);
+      this.element.style.setProperty('--visibleHeight', zoomed ? '100%' : `${room.height}px`);
+    };
+    room.addEventListener('resize', follow);
+    room.addEventListener('scroll', follow);
+    follow();
   }
 
   /** Opens `popup` (anything with an `element`) over the screen; `modal` blocks input beneath it. */

@@ -1,5 +1,5 @@
 // Keeps the web instrument playable with no connection: installs every file of its build into one cache
-// and answers the page's own requests from it first. The sharing server's pages (the upload, the share
+// (of the two compiled engines only the one this browser runs) and answers the page's own requests from it first. The sharing server's pages (the upload, the share
 // page, the reachability check) always go to the network.
 const SCOPE = new URL('./', self.location).pathname;
 
@@ -17,12 +17,20 @@ async function fetchPatiently(file) {
   }
 }
 
+// Of the two compiled engines, the one this browser runs (the page's loader validates the same probe).
+function filesToKeep() {
+  const simd = typeof WebAssembly === 'object' && WebAssembly.validate(SIMD_PROBE);
+  const other = new Set(ENGINE_FILES[simd ? 'plain' : 'simd']);
+  return PRECACHE.filter((file) => !other.has(file));
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE_NAME);
+    const files = filesToKeep();
     // A few at a time, so that the server's limit for one client is kept.
-    for (let i = 0; i < PRECACHE.length; i += 6) {
-      await Promise.all(PRECACHE.slice(i, i + 6).map(async (file) => {
+    for (let i = 0; i < files.length; i += 6) {
+      await Promise.all(files.slice(i, i + 6).map(async (file) => {
         const answer = await fetchPatiently(file);
         if (!answer.ok) throw new Error(`${file}: HTTP ${answer.status}`);
         await cache.put(file, answer);

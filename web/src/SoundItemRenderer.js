@@ -1,6 +1,9 @@
 // One tile of the grid: a note of the catalogue that plays at one of three volumes chosen by how high on
 // the tile the touch lands, glows as strongly while held, and reports every note it plays to its
 // callback. It returns to "up" when the touch ends or leaves it, or when a note it started has ended.
+// Until its note is decoded it shows that the note is coming and takes no input. It is a button in the
+// Tab order: a click that no pointer on the grid made (a screen reader's double tap), or Enter or Space
+// while it has the focus, plays it at the keys' volume, the top zone's.
 import { Icons } from './Icons.js';
 
 // Where the input lands, as a share of the tile's height from its top: the volume and the glow.
@@ -25,14 +28,17 @@ export class SoundItemRenderer {
     this.callback = () => {};
     this.currentState = SoundItemRenderer.UP;
     this.velocityAlpha = 0;
-    this.debugInfo = 'loaded';
+    /** "loaded" once the tile's note is decoded and it takes input, as the app's tile says. */
+    this.debugInfo = '';
     this.sc = null;
 
     this.element = document.createElement('div');
-    this.element.className = 'tile';
+    this.element.className = 'tile loading';
     this.element.dataset.note = soundVo.name;
+    this.element.tabIndex = 0;
     this.element.setAttribute('role', 'button');
     this.element.setAttribute('aria-label', soundVo.name);
+    this.element.setAttribute('aria-disabled', 'true');
     const base = document.createElement('div');
     base.className = 'tile-base';
     this.highlight = document.createElement('div');
@@ -52,44 +58,67 @@ export class SoundItemRenderer {
     this.label.textContent = soundVo.name;
     this.keyHint = document.createElement('span');
     this.keyHint.className = 'tile-key';
-    this.failure = document.createElement('span');
-    this.failure.className = 'tile-failure';
-    this.element.append(this.label, this.keyHint, this.failure);
+    this.element.append(this.label, this.keyHint);
+
+    this.element.addEventListener('keydown', (event) => {
+      if (!SoundItemRenderer.isActivationKey(event) || event.target !== this.element) return;
+      event.preventDefault();
+      if (event.repeat) return;
+      this.liveSound.unlock();
+      this.press(0, 1, event.timeStamp);
+    });
+    this.element.addEventListener('keyup', (event) => {
+      if (!SoundItemRenderer.isActivationKey(event) || event.target !== this.element) return;
+      event.preventDefault();
+      this.release();
+    });
+  }
+
+  static isActivationKey(event) {
+    return event.key === 'Enter' || event.key === ' ';
   }
 
   set keyLabel(text) { this.keyHint.textContent = text; }
 
-  /** Presses the tile with the input at `y` of its height `h`; a tile already held ignores it. */
+  get isReady() { return this.debugInfo === 'loaded'; }
+
+  /** The tile's note is decoded: it shows its note as ready and takes input from now on. */
+  setReady() {
+    this.debugInfo = 'loaded';
+    this.element.classList.remove('loading');
+    this.element.removeAttribute('aria-disabled');
+  }
+
+  /**
+   * Presses the tile with the input at `y` of its height `h`; a tile already held, or one whose note is
+   * not decoded yet, ignores it (nothing plays, nothing is recorded).
+   */
   press(y, h, eventTime) {
-    if (this.currentState === SoundItemRenderer.PRESSED) return;
+    if (this.currentState === SoundItemRenderer.PRESSED || !this.isReady) return;
     this.setState(SoundItemRenderer.PRESSED);
     const zone = SoundItemRenderer.zoneAt(y, h);
     this.velocityAlpha = zone.velocityAlpha;
     this.highlight.style.opacity = String(zone.velocityAlpha);
     this.element.classList.toggle('soft', zone.velocityAlpha < 0.9);
+    let playback;
     try {
-      const playback = this.liveSound.play(this.soundVo.index, zone.volume, eventTime);
-      this.sc = playback;
-      this.callback(this.soundVo, zone.volume);
-      playback.ended.then(() => this.release());
+      playback = this.liveSound.play(this.soundVo.index, zone.volume, eventTime);
     } catch (error) {
-      this.showFailure(String(error?.message ?? error));
+      this.release();
+      throw error;
     }
+    this.sc = playback;
+    this.callback(this.soundVo, zone.volume);
+    playback.ended.then(() => { if (this.sc === playback) this.release(); });
   }
 
   release() {
     this.setState(SoundItemRenderer.UP);
-    this.showFailure('');
   }
 
   setState(state) {
     this.currentState = state;
     this.element.classList.toggle('pressed', state === SoundItemRenderer.PRESSED);
     if (state === SoundItemRenderer.UP) this.highlight.style.opacity = '0';
-  }
-
-  showFailure(message) {
-    this.debugInfo = message;
-    this.failure.textContent = message;
   }
 }

@@ -28,6 +28,8 @@ const PHONE_KEYS = [
   ['KeyZ', 'KeyX', 'KeyC'],
 ];
 const keyLabel = (code) => code.replace(/^Key|^Digit/, '');
+// A click that follows a pointer's release on the grid this soon is that pointer's own.
+const POINTER_CLICK_MS = 1000;
 
 export class TackPianoHomeView {
   static NORMAL = 'normal';
@@ -54,6 +56,7 @@ export class TackPianoHomeView {
     this.callout = null;
     this.infoView = null;
     this._pointerCells = new Map();
+    this._lastPointerUp = -Infinity;
     this._keyCells = new Map();
     this.element = document.createElement('main');
     this.element.className = `home ${isTablet ? 'tablet' : 'phone'}`;
@@ -143,6 +146,7 @@ export class TackPianoHomeView {
     this.grid.addEventListener('pointermove', (e) => this.onPointer(e));
     this.grid.addEventListener('pointerup', (e) => this.onPointerEnd(e));
     this.grid.addEventListener('pointercancel', (e) => this.onPointerEnd(e));
+    this.grid.addEventListener('click', (e) => this.onClick(e));
     // The grid is an instrument: no menu, selection or drag on a long press.
     for (const type of ['contextmenu', 'selectstart', 'dragstart']) this.grid.addEventListener(type, (e) => e.preventDefault());
     // touch-action: none keeps the grid from panning and zooming; a moving finger is cancelled too for
@@ -154,10 +158,29 @@ export class TackPianoHomeView {
 
   /** Shows why the grid cannot play, in the grid's place. */
   showLoadError(message) {
+    this.loadingStatus?.remove();
     const label = document.createElement('p');
     label.className = 'load-error';
+    label.setAttribute('role', 'alert');
     label.textContent = message;
     this.content.append(label);
+  }
+
+  /** Says over the grid that `ready` of the `total` notes can play; gone once all of them can. */
+  showLoading(ready, total) {
+    if (!this.loadingStatus) {
+      this.loadingStatus = document.createElement('p');
+      this.loadingStatus.className = 'loading-status';
+      this.loadingStatus.setAttribute('role', 'status');
+      this.content.append(this.loadingStatus);
+    }
+    this.loadingStatus.textContent = `Loading the notes: ${ready} of ${total}`;
+    this.loadingStatus.hidden = ready >= total;
+  }
+
+  /** Note `index` of the catalogue is decoded: its tile plays from now on. */
+  noteLoaded(index) {
+    this.rendererArray.find((tile) => tile.soundVo.index === index)?.setReady();
   }
 
   get isNormalState() {
@@ -248,7 +271,18 @@ export class TackPianoHomeView {
     if (hit) this.gridTiles[cell].press(hit.y, hit.height, event.timeStamp);
   }
 
+  // A click the grid's own pointers made has played already, at its press; any other click (a screen
+  // reader's activation) plays the tile it names at the keys' volume.
+  onClick(event) {
+    const tile = this.gridTiles.find((t) => t.element === event.target.closest?.('.tile'));
+    if (!tile || event.timeStamp - this._lastPointerUp < POINTER_CLICK_MS) return;
+    if (!this.isNormalState || PopupLayer.instance().hasModal) return;
+    this.liveSound.unlock();
+    tile.press(0, 1, event.timeStamp);
+  }
+
   onPointerEnd(event) {
+    this._lastPointerUp = event.timeStamp;
     const cell = this._pointerCells.get(event.pointerId);
     this._pointerCells.delete(event.pointerId);
     if (cell !== undefined && cell >= 0) this.gridTiles[cell]?.release();

@@ -14,7 +14,13 @@ requestAnimationFrame(() => performance.mark('grid-shown'));
 
 // What a test or a curious developer may look at: the screen, the sound, and when the notes were ready.
 window.tackPiano = { home, liveSound, ready: null };
-window.tackPiano.ready = liveSound.load(list.map((index) => [index, assets.notes[index]])).then(
+home.showLoading(0, list.length);
+let notesReady = 0;
+const noteReady = (index) => {
+  home.noteLoaded(index);
+  home.showLoading(++notesReady, list.length);
+};
+window.tackPiano.ready = liveSound.load(list.map((index) => [index, assets.notes[index]]), noteReady).then(
   () => {
     performance.mark('notes-ready');
     document.body.dataset.ready = 'true';

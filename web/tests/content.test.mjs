@@ -70,6 +70,12 @@ test('the library writes sizes and dates as the app does', () => {
   for (const { bytes, text } of content.sizeTexts) assert.equal(FileWithDescription.sizeText(bytes, english), text, `${bytes} bytes`);
   assert.equal(FileWithDescription.dateText(new Date(2026, 2, 5, 23, 59).getTime()), '03/05/2026');
   assert.equal(FileWithDescription.dateText(new Date(2026, 11, 24, 0, 0).getTime()), '12/24/2026');
+  // A language tag Intl refuses ("C": WebKit under LANG=C) falls back to the default language, never throws.
+  const byDefault = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 }).format(1234567);
+  for (const tag of ['C', 'en_US', '', 'x']) {
+    assert.equal(FileWithDescription.numberFormatFor(tag).format(1234567), byDefault, JSON.stringify(tag));
+  }
+  assert.equal(FileWithDescription.numberFormatFor('de-DE').format(1234567), '1.234.567');
   const file = new FileWithDescription({ fileName: '.mp3', size: 0, created: new Date(2026, 0, 9).getTime() });
   assert.equal(file.name, '');
   assert.match(file.stats, /^01\/09\/2026 {2}0K$/);

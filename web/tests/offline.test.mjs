@@ -3,9 +3,14 @@
 // installable.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { before, after } from 'node:test';
 import {
-  launch, openPlay, startPlayServer, TABLET, touchscreen, pointIn, scheduledSince, untilControlled,
+  launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, untilControlled, withPage,
 } from './harness.mjs';
+
+let startedServer;
+before(async () => { startedServer = await startPlayServer(); });
+after(async () => { await startedServer?.stop(); });
 
 test('the manifest names the page, its icons and its colours', async () => {
   const server = await startPlayServer();
@@ -17,6 +22,9 @@ test('the manifest names the page, its icons and its colours', async () => {
     assert.equal(manifest.start_url, './');
     assert.equal(manifest.display, 'standalone');
     assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
+    assert.equal(new URL(manifest.id, new URL(manifest.start_url, `${server.url}/play/`)).pathname, '/play/');
+    assert.deepEqual(manifest.icons.map((i) => [i.sizes, i.purpose]),
+      [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
     for (const icon of manifest.icons) {
       const answer = await fetch(new URL(icon.src, `${server.url}/play/`));
       assert.equal(answer.headers.get('content-type'), 'image/png');
@@ -29,6 +37,71 @@ test('the manifest names the page, its icons and its colours', async () => {
   }
 });
 
+test('the icons read at 48 dp, and the maskable one fills its square with the mark inside the safe circle', async () => {
+  await withPage(startedServer, PHONE, async (page) => {
+    const figures = await page.evaluate(async () => {
+      const pixels = async (src, side) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        const canvas = new OffscreenCanvas(side, side);
+        const g = canvas.getContext('2d');
+        g.drawImage(image, 0, 0, side, side);
+        return g.getImageData(0, 0, side, side).data;
+      };
+      const luminance = (d, i) => {
+        const [r, g, b] = [d[i], d[i + 1], d[i + 2]].map((v) => {
+          const c = v / 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const out = {};
+      // At 48 by 48: the share of pixels that stand out from the icon's background at 3:1 or more (what a
+      // picture needs to be told apart), and the largest run of such pixels on one row (a mark, not specks).
+      // The splash picture, the icon before, came to 2 % and was a dark disc with a word mark at this size.
+      for (const src of ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png']) {
+        const side = 48;
+        const d = await pixels(src, side);
+        const back = luminance(d, (side * 4 + side / 2) * 4); // just inside the frame, at the top
+        let strong = 0;
+        let longestRun = 0;
+        for (let y = 0; y < side; y++) {
+          let run = 0;
+          for (let x = 0; x < side; x++) {
+            const i = (y * side + x) * 4;
+            const l = luminance(d, i);
+            const ratio = (Math.max(l, back) + 0.05) / (Math.min(l, back) + 0.05);
+            if (d[i + 3] > 200 && ratio >= 3) { strong++; run++; longestRun = Math.max(longestRun, run); } else run = 0;
+          }
+        }
+        out[src] = { share: strong / (side * side), longestRun };
+      }
+      // The maskable icon: no transparent pixel, and the mark's light keys all inside the centre circle of
+      // 40 % of the side, the part no launcher's mask cuts.
+      const side = 512;
+      const d = await pixels('icon-maskable-512.png', side);
+      let transparent = 0;
+      let markOutsideSafe = 0;
+      for (let y = 0; y < side; y++) {
+        for (let x = 0; x < side; x++) {
+          const i = (y * side + x) * 4;
+          if (d[i + 3] < 255) transparent++;
+          const r = Math.hypot(x + 0.5 - side / 2, y + 0.5 - side / 2) / side;
+          if (r > 0.4 && luminance(d, i) > 0.5) markOutsideSafe++;
+        }
+      }
+      out.maskable = { transparent, markOutsideSafe };
+      return out;
+    });
+    for (const src of ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png']) {
+      assert.ok(figures[src].share > 0.1, `${src}: ${JSON.stringify(figures[src])}`);
+      assert.ok(figures[src].longestRun >= 6, `${src}: ${JSON.stringify(figures[src])}`);
+    }
+    assert.deepEqual(figures.maskable, { transparent: 0, markOutsideSafe: 0 });
+  });
+});
+
 test('after one visit the instrument plays, records and saves offline, and sharing needs a connection', async () => {
   // The server's own limits for one client, as ./scripts/run.sh starts it: the first visit and the
   // service worker's copy of every file together stay within them.
@@ -38,6 +111,22 @@ test('after one visit the instrument plays, records and saves offline, and shari
     let page = await openPlay(context, server);
     await untilControlled(page);
     assert.doesNotMatch(server.log(), /" 429 /);
+    // Of the two compiled engines, only the one this browser runs was fetched and kept.
+    const engines = await page.evaluate(async () => {
+      const { NoteRenderer } = await import('./engine/NoteRenderer.mjs');
+      const kept = [];
+      for (const name of await caches.keys()) {
+        for (const request of await (await caches.open(name)).keys()) {
+          const file = new URL(request.url).pathname.split('/').pop();
+          if (/^tackpiano-engine/.test(file)) kept.push(file.replace(/\.[0-9a-f]{16}\./, '.'));
+        }
+      }
+      return { kept: kept.sort(), runs: NoteRenderer.moduleFiles() };
+    });
+    assert.deepEqual(engines.kept, [engines.runs.loader, engines.runs.wasm].sort());
+    const other = engines.runs.wasm.includes('simd') ? 'tackpiano-engine.' : 'tackpiano-engine-simd.';
+    assert.ok(server.log().includes(engines.runs.wasm.replace(/wasm$/, '')), 'the server logs no requests');
+    assert.ok(!server.log().includes(other), `${other}* was fetched`);
     await server.stop();
     const url = page.url();
     await page.reload();

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, tileBox, withPage as withPageOf,
+  launch, startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, tileBox, withPage as withPageOf,
 } from './harness.mjs';
 
 let server;
@@ -149,7 +149,7 @@ test('the grid takes no scroll, zoom, selection or menu', async () => {
     });
     assert.deepEqual(refused, [true, true, true]);
     assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.body).touchAction,
-      getComputedStyle(document.querySelector('.grid')).touchAction]), ['none', 'none']);
+      getComputedStyle(document.querySelector('.grid')).touchAction]), ['manipulation', 'none']);
     const touch = await touchscreen(page);
     const a = await pointIn(page, 4, 0.5, 1);
     const b = await pointIn(page, 0, 0.5, 2);
@@ -224,4 +224,91 @@ test('the information screens take the grid\'s place and give it back', async ()
     await page.click('.toolbar-button[aria-label="Close information"]');
     assert.equal(await page.isVisible('.grid'), true);
   });
+});
+
+test('a tile is in the Tab order and plays at the keys\' volume on Enter, Space and a screen reader\'s click', async () => {
+  await withPage(PHONE, async (page) => {
+    const names = await gridNotes(page);
+    // Tab from the page's start: the five toolbar buttons, then the nine tiles in grid order.
+    const order = [];
+    for (let i = 0; i < 14; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => document.activeElement.getAttribute('aria-label')));
+    }
+    assert.deepEqual(order.slice(5), names);
+    assert.deepEqual(order.slice(0, 5), ['Information', 'Shuffle', 'Show note names', 'Record', 'Recordings']);
+    // The focused (ninth) tile: Enter holds it until the key comes up; Space does the same, once however long.
+    const tile = page.locator('.grid .tile').nth(8);
+    await page.keyboard.down('Enter');
+    assert.equal(await tile.evaluate((t) => t.classList.contains('pressed')), true);
+    await page.keyboard.up('Enter');
+    assert.equal(await tile.evaluate((t) => t.classList.contains('pressed')), false);
+    await page.keyboard.down(' ');
+    await page.keyboard.down(' ');
+    await page.keyboard.up(' ');
+    // What VoiceOver and TalkBack send on a double tap: a click with no pointer before it.
+    await page.locator('.grid .tile').nth(3).evaluate((t) => t.click());
+    const played = await page.evaluate(async () => {
+      const { content } = await import('./AppContent.js');
+      return window.tackPiano.liveSound.scheduled.map((n) => [content.catalogue[n.index].name, n.gain]);
+    });
+    assert.deepEqual(played, [[names[8], 1], [names[8], 1], [names[3], 1]]);
+  });
+});
+
+test('a touch and a mouse press play a tile once, not again at the click that follows them', async () => {
+  await withPage(TABLET, async (page) => {
+    const touch = await touchscreen(page);
+    await touch.start([await pointIn(page, 2, 0.9)]);
+    await touch.end();
+    const box = await tileBox(page, 9);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.5, { delay: 1500 }); // held 1.5 s
+    assert.deepEqual((await scheduledSince(page)).map((n) => n.gain), [0.2, 0.5]);
+  });
+});
+
+test('on a slow link the grid says its notes are coming, takes no touch on a tile not ready, and no raw message shows', async () => {
+  const context = await launch(PHONE);
+  try {
+    const page = context.pages()[0] ?? await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(new Error(m.text())); });
+    // A phone on a poor mobile link: 150 ms there and back, 1.6 Mbit/s down, 750 kbit/s up.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+    });
+    // Not until the page's load event: by then its pictures, and with them most notes, are in.
+    await page.goto(`${server.url}/play/`, { waitUntil: 'commit' });
+    await page.waitForSelector('.grid .tile');
+    const status = page.locator('.loading-status');
+    await status.waitFor();
+    assert.match(await status.textContent(), /^Loading the notes: \d+ of 20$/);
+    assert.equal(await status.getAttribute('role'), 'status');
+    // A tile whose note is still coming shows it and plays nothing when touched.
+    const waiting = await page.evaluate(() => window.tackPiano.home.gridTiles.findIndex((t) => !t.isReady));
+    assert.ok(waiting >= 0, 'every note was ready before the grid showed');
+    assert.deepEqual(await page.locator('.grid .tile').nth(waiting).evaluate((t) =>
+      [t.classList.contains('loading'), t.getAttribute('aria-disabled')]), [true, 'true']);
+    const touch = await touchscreen(page);
+    await touch.start([await pointIn(page, waiting, 0.1)]);
+    await touch.end();
+    await page.locator('.grid .tile').nth(waiting).evaluate((t) => t.click());
+    assert.equal((await scheduledSince(page)).length, 0);
+    assert.deepEqual(await page.locator('.grid .tile').nth(waiting).evaluate((t) => t.classList.contains('pressed')), false);
+    await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 60000 });
+    assert.equal(await status.isVisible(), false);
+    assert.equal(await page.locator('.grid .tile.loading').count(), 0);
+    // Every text the grid shows is a note's name or a key: nothing about loading failures.
+    const texts = await page.$$eval('.grid .tile', (tiles) => tiles.map((t) => t.innerText.trim()));
+    assert.ok(texts.every((t) => !/load|error|note \d/i.test(t)), texts.join(' | '));
+    await touch.start([await pointIn(page, waiting, 0.1)]);
+    await touch.end();
+    assert.equal((await scheduledSince(page)).length, 1);
+    assert.deepEqual(errors.map(String), []);
+  } finally {
+    await context.close();
+  }
 });

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import {
-  buildDir, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, run, tempDir, untilControlled, withPage,
+  buildDir, launch, openPlay, startPlayServer, PHONE, TABLET, touchscreen, pointIn, run, tempDir, untilControlled,
+  withPage,
 } from './harness.mjs';
 import { SHARE_PATH } from '../../tests/server/tackshare.mjs';
 import { LameTag } from '../../wasm/LameTag.mjs';
@@ -246,6 +247,27 @@ test('a saved recording is in the downloads and, after a reload, in the library 
     await page.click('.lib-callout .close-button');
     assert.equal(await page.locator('.lib-callout').count(), 0);
   });
+});
+
+test('a browser whose language tag is "C" (WebKit under LANG=C) lists the saved recordings', async () => {
+  const context = await launch(PHONE);
+  try {
+    await context.addInitScript(() => {
+      Object.defineProperty(Navigator.prototype, 'language', { get: () => 'C' });
+      Object.defineProperty(Navigator.prototype, 'languages', { get: () => ['C'] });
+    });
+    const page = await openPlay(context, server);
+    assert.equal(await page.evaluate(() => navigator.language), 'C');
+    await page.evaluate(() => window.tackPiano.home.helper.documents.writeFile('Late set', 'mp3', new Uint8Array(1000 * 1024)));
+    await page.click('.toolbar-button[aria-label="Recordings"]');
+    await page.waitForSelector('.lib-row');
+    assert.equal(await page.textContent('.lib-row-name'), 'Late set');
+    assert.match(await page.textContent('.lib-row-stats'), /^\d\d\/\d\d\/\d{4} {2}1,000K$/);
+    assert.deepEqual(await alerts(page), []);
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
 });
 
 test('names the app refuses are refused with its reasons, and nothing is saved', async () => {

@@ -1,10 +1,10 @@
 // Writes what the web instrument takes from the app, so that the page and the app share one source: the
 // note catalogue and the two grid lists, the picture catalogue, the information screens' texts and credits,
 // the answers of the app's file-name check and size text on a table of cases (the page's own versions are
-// held to them by its tests), and the home-screen icons drawn from the splash picture.
+// held to them by its tests), and the home-screen icons drawn from the program's picture.
 //
 //     tackpiano-web-content OUT_DIR     writes OUT_DIR/content.json, OUT_DIR/icon-192.png,
-//     OUT_DIR/icon-512.png
+//     OUT_DIR/icon-512.png, OUT_DIR/icon-maskable-512.png
 
 #include "app/assets/images/icons/Icons.h"
 #include "app/assets/mp3/SoundLib.h"
@@ -172,16 +172,36 @@ void writeFile(const QString& path, const QByteArray& bytes) {
                                  file.errorString().toStdString());
 }
 
-void writeIcon(const QString& path, int side) {
-    QSvgRenderer splash(QStringLiteral(":/qt/qml/TackPiano/assets/images/splash.svg"));
-    if (!splash.isValid())
-        throw std::runtime_error("the splash picture cannot be read");
+// The home-screen icons are the program's own picture (the desktop entry's), which reads at 48 dp: a few
+// large keys and a tack, no lettering. A maskable icon fills the whole square with the picture's own
+// background, the picture kept inside the circle every launcher's mask leaves (80 % of the side): its keys'
+// outer corners lie 0.42 of the side from the centre at full size.
+constexpr qreal MASKABLE_SCALE = 0.88;
+
+void writeIcon(const QString& path, int side, bool maskable) {
+    QSvgRenderer picture(QStringLiteral(":/qt/qml/TackPiano/assets/images/appIcon.svg"));
+    if (!picture.isValid())
+        throw std::runtime_error("the program's picture cannot be read");
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    splash.render(&painter, QRectF(0, 0, side, side));
-    painter.end();
+    picture.render(&painter, QRectF(0, 0, side, side));
+    if (maskable) {
+        // The picture's own background, just inside its rounded frame.
+        const QColor background = image.pixelColor(side / 2, side * 6 / 100);
+        QImage full(side, side, QImage::Format_ARGB32_Premultiplied);
+        full.fill(background);
+        QPainter over(&full);
+        over.setRenderHint(QPainter::Antialiasing);
+        const qreal inset = side * (1 - MASKABLE_SCALE) / 2;
+        picture.render(&over, QRectF(inset, inset, side - 2 * inset, side - 2 * inset));
+        over.end();
+        painter.end();
+        image = full;
+    } else {
+        painter.end();
+    }
     QFile::remove(path);
     if (!image.save(path, "PNG"))
         throw std::runtime_error("cannot write " + path.toStdString());
@@ -213,8 +233,9 @@ int main(int argc, char** argv) {
                                   {QStringLiteral("sizeTexts"), sizeTexts()}};
         writeFile(out.filePath(QStringLiteral("content.json")),
                   QJsonDocument(content).toJson(QJsonDocument::Indented));
-        writeIcon(out.filePath(QStringLiteral("icon-192.png")), 192);
-        writeIcon(out.filePath(QStringLiteral("icon-512.png")), 512);
+        writeIcon(out.filePath(QStringLiteral("icon-192.png")), 192, false);
+        writeIcon(out.filePath(QStringLiteral("icon-512.png")), 512, false);
+        writeIcon(out.filePath(QStringLiteral("icon-maskable-512.png")), 512, true);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tackpiano-web-content: %s\n", error.what());
         return 1;
