@@ -17,10 +17,14 @@ export default [
   },
   {
     files: ['web/src/ServiceWorker.js'],
-    // web/tools/build.mjs writes the cache's name and file list above the worker's code.
+    // web/tools/build.mjs writes the cache's name, its file list and the engines' files and probe above
+    // the worker's code.
     languageOptions: {
       sourceType: 'script',
-      globals: { ...globals.serviceworker, CACHE_NAME: 'readonly', PRECACHE: 'readonly' },
+      globals: {
+        ...globals.serviceworker, CACHE_NAME: 'readonly', PRECACHE: 'readonly', ENGINE_FILES: 'readonly',
+        SIMD_PROBE: 'readonly',
+      },
     },
   },
   {
