@@ -17,6 +17,12 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#ifdef TACK_WAYLAND_CLIENT
+#include <wayland-client.h>
+
+#include <cstring>
+#endif
+
 namespace app {
 
 namespace {
@@ -31,6 +37,27 @@ QString fontFile(const QString& relativePath) {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                   QStringLiteral("fonts/truetype/") + relativePath);
 }
+#ifdef TACK_WAYLAND_CLIENT
+// Asks the compositor the app is shown on, over a connection of its own, whether it offers a seat.
+bool waylandOffersSeat() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr)
+        return true; // not the compositor Qt reached: nothing to say against focus
+    bool seat = false;
+    static const wl_registry_listener listener = {
+        [](void* found, wl_registry*, uint32_t, const char* interface, uint32_t) {
+            if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                *static_cast<bool*>(found) = true;
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return seat || !answered;
+}
+#endif
 } // namespace
 
 TackPiano::TackPiano(QObject* parent) : QObject(parent) {
@@ -75,6 +102,14 @@ double TackPiano::layoutScale() const {
         return screen->physicalDotsPerInch() / screen->devicePixelRatio() / APPLICATION_DPI;
 #endif
     return 1.0;
+}
+
+bool TackPiano::canTakeFocus() const {
+#ifdef TACK_WAYLAND_CLIENT
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+        return waylandOffersSeat();
+#endif
+    return true;
 }
 
 void TackPiano::loadFonts() {

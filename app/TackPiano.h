@@ -45,6 +45,10 @@ public:
     /// Layout units to screen units: the device's density divided by 240 on phones and tablets; 1 on
     /// desktops, whose windows are seen from further away.
     double layoutScale() const;
+    /// Whether an item can be given the keyboard focus now. False only on a Wayland compositor that offers
+    /// no seat (a headless or kiosk compositor): there is no keyboard to focus for, and Qt's Wayland
+    /// input context dereferences the missing seat on every change of the focused item.
+    Q_INVOKABLE bool canTakeFocus() const;
     QString calibriFamily() const { return _calibri; }
     QString robotoFamily() const { return _roboto; }
 

@@ -17,19 +17,19 @@ Window {
         id: homeView
         objectName: "homeView"
         anchors.fill: parent
-        focus: !splash.visible
+        focus: !splash.visible && TackPiano.canTakeFocus()
     }
 
     // Dialogs, progress and alerts, over the home screen.
     PopupLayerView {
         anchors.fill: parent
-        onAllClosed: if (!splash.visible) homeView.forceActiveFocus()
+        onAllClosed: if (!splash.visible && TackPiano.canTakeFocus()) homeView.forceActiveFocus()
     }
 
     Splash {
         id: splash
         anchors.fill: parent
         minimumMs: TackPiano.splashMinimumMs
-        onDismissed: homeView.forceActiveFocus()
+        onDismissed: if (TackPiano.canTakeFocus()) homeView.forceActiveFocus()
     }
 }

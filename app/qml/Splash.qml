@@ -12,7 +12,8 @@ Rectangle {
     z: 100
     // The keys too: Tab and the note keys would reach the hidden home screen.
     Keys.onPressed: (event) => { event.accepted = true }
-    Component.onCompleted: forceActiveFocus()
+    // (Under a compositor without a seat there are no keys, and focus cannot be given: TackPiano.canTakeFocus.)
+    Component.onCompleted: if (TackPiano.canTakeFocus()) forceActiveFocus()
     Accessible.role: Accessible.Pane
     Accessible.name: "TackPiano is starting"
 

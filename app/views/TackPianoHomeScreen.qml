@@ -219,12 +219,13 @@ TackPianoHomeView {
                 target: home
                 function onNormalStateChanged() {
                     if (home.normalState) {
-                        home.forceActiveFocus()
+                        if (TackPiano.canTakeFocus())
+                            home.forceActiveFocus()
                         return
                     }
                     if (!infoLoader.item && home.infoViewUrl.toString() !== "")
                         infoLoader.setSource(home.infoViewUrl, { isTablet: home.isTablet })
-                    if (infoLoader.item)
+                    if (infoLoader.item && TackPiano.canTakeFocus())
                         infoLoader.item.forceActiveFocus()
                 }
             }
