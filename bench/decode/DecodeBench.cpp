@@ -5,6 +5,9 @@
 //  - BM_DecodeRender_Whole and BM_DecodeRender_Requests: the same two for a 60-second MP3 made here: the
 //    seeded 240-note performance rendered by the app's renderer and encoded by the app's MP3 encoder.
 // A first render decodes every note it plays in those requests; later renders find them decoded.
+// The figures after the table: each case's speed beside libmpg123's own (60 s of MP3 in 55 to 83 ms on
+// this machine class), and the longest request beside the 17 ms render tick it has to share with a block.
+#include "bench/support/Figures.h"
 #include "bench/support/SeededRender.h"
 
 #include "app/assets/mp3/SoundLib.h"
@@ -22,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,8 +68,16 @@ struct Totals {
     long long requests = 0;
 };
 
-void report(benchmark::State& state, const Totals& t, std::size_t files, bool requests) {
+void report(benchmark::State& state, const char* name, const Totals& t, std::size_t files, bool requests) {
     const double audio = t.frames / RATE / double(state.iterations());
+    const double speed = t.frames / RATE / t.busy;
+    bench::recordFigure({std::string("MP3 decoding, ") + name + " (bench_decode)",
+                         bench::format("%.0fx realtime", speed),
+                         "at least 700x (libmpg123 alone: 60 s in 83 ms)", speed >= 700});
+    if (requests)
+        bench::recordFigure({std::string("longest 4096-frame decode request, ") + name + " (bench_decode)",
+                             bench::format("%.2f ms", t.longest * 1000),
+                             "under 8.5 ms (half the 17 ms render tick)", t.longest * 1000 < 8.5});
     state.counters["audio_s"] = audio;
     state.counters["x_realtime"] = t.frames / RATE / t.busy;
     state.counters["ms_per_file"] = t.busy * 1000 / double(state.iterations() * (long long)files);
@@ -76,7 +88,7 @@ void report(benchmark::State& state, const Totals& t, std::size_t files, bool re
     }
 }
 
-void decodeWhole(benchmark::State& state, const std::vector<QByteArray>& files) {
+void decodeWhole(benchmark::State& state, const char* name, const std::vector<QByteArray>& files) {
     Totals t;
     for (auto _ : state) {
         for (const QByteArray& mp3 : files) {
@@ -87,12 +99,12 @@ void decodeWhole(benchmark::State& state, const std::vector<QByteArray>& files) 
             benchmark::DoNotOptimize(frames.data());
         }
     }
-    report(state, t, files.size(), false);
+    report(state, name, t, files.size(), false);
 }
 
 // Opens a decoder and reads it to its end through the sample player's wrapper, one request at a time:
 // every call asks for one frame beyond what is decoded, which the wrapper serves with one request.
-void decodeInRequests(benchmark::State& state, const std::vector<QByteArray>& files) {
+void decodeInRequests(benchmark::State& state, const char* name, const std::vector<QByteArray>& files) {
     Totals t;
     double wholeFrames = 0;
     for (const QByteArray& mp3 : files)
@@ -120,20 +132,20 @@ void decodeInRequests(benchmark::State& state, const std::vector<QByteArray>& fi
             state.SkipWithError("requests decoded another number of frames than a whole decode");
         t.frames += frames;
     }
-    report(state, t, files.size(), true);
+    report(state, name, t, files.size(), true);
 }
 
 void BM_DecodeNotes_Whole(benchmark::State& state) {
-    decodeWhole(state, noteMp3s());
+    decodeWhole(state, "the 37 notes, each whole", noteMp3s());
 }
 void BM_DecodeNotes_Requests(benchmark::State& state) {
-    decodeInRequests(state, noteMp3s());
+    decodeInRequests(state, "the 37 notes, in the player's requests", noteMp3s());
 }
 void BM_DecodeRender_Whole(benchmark::State& state) {
-    decodeWhole(state, {renderMp3()});
+    decodeWhole(state, "a 60-second render, whole", {renderMp3()});
 }
 void BM_DecodeRender_Requests(benchmark::State& state) {
-    decodeInRequests(state, {renderMp3()});
+    decodeInRequests(state, "a 60-second render, in the player's requests", {renderMp3()});
 }
 
 BENCHMARK(BM_DecodeNotes_Whole)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,17 +1,21 @@
 // The engine's per-block work: buffer operations on the renderer's stereo 8192-frame block and the event
 // list operations every block makes. Each benchmark reports ns_per_frame (or ns_per_event) and
 // allocs_per_op, the heap allocations of one operation counted by the operator new of the allocation counter;
-// the buffer and list operations are meant to allocate nothing.
+// the buffer and list operations are meant to allocate nothing. The figures after the table: the heap
+// allocations of all of them, the slowest buffer operation on a block beside the render tick that processes
+// one block, and the dearest event-list operation per event.
 
 #include "engine/musicprocessor/AudioDataEvent.h"
 #include "engine/musicprocessor/MultiChannelAudioBuffer.h"
 #include "engine/musicprocessor/MusicEvent.h"
 #include "engine/musicprocessor/SortedEventList.h"
 
+#include "bench/support/BenchmarkMain.h"
 #include "tools/testkit/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,6 +33,39 @@ using engine::MusicEvent;
 using engine::SortedEventList;
 
 constexpr std::uint32_t BLOCK = 8192;
+
+// The figures so far, over every benchmark that has run.
+struct EngineFigures {
+    double allocsPerOp = 0;
+    double slowestBlockUs = 0;
+    double dearestEventNs = 0;
+    bool anyBuffer = false;
+    bool anyList = false;
+};
+
+void recordEngineFigures(const char* perUnitName, double nsPerUnit, double allocsPerOp) {
+    static EngineFigures f;
+    f.allocsPerOp = std::max(f.allocsPerOp, allocsPerOp);
+    bench::recordFigure({"heap allocations of a buffer or event-list operation (bench_engine)",
+                         bench::format("%.3g per operation, the most of any", f.allocsPerOp), "0",
+                         f.allocsPerOp == 0});
+    if (std::string_view(perUnitName) == "ns_per_frame") {
+        f.slowestBlockUs = std::max(f.slowestBlockUs, nsPerUnit * BLOCK / 1000);
+        f.anyBuffer = true;
+    } else {
+        f.dearestEventNs = std::max(f.dearestEventNs, nsPerUnit);
+        f.anyList = true;
+    }
+    if (f.anyBuffer)
+        bench::recordFigure({"slowest buffer operation on a stereo 8192-frame block (bench_engine)",
+                             bench::format("%.1f us", f.slowestBlockUs),
+                             "under 170 us (1 % of the 17 ms render tick that processes one block)",
+                             f.slowestBlockUs < 170});
+    if (f.anyList)
+        bench::recordFigure({"dearest event-list operation, per event (bench_engine)",
+                             bench::format("%.0f ns", f.dearestEventNs), "under 1000 ns",
+                             f.dearestEventNs < 1000});
+}
 
 // Runs the operation as the benchmark's loop, counting the heap allocations made inside the operation
 // itself (not those of the benchmark library around it), and reports them per operation together with
@@ -47,6 +85,8 @@ void measure(benchmark::State& state, const char* perUnitName, double unitsPerOp
     const double operations = static_cast<double>(state.iterations());
     state.counters[perUnitName] = nanoseconds / (operations * unitsPerOperation);
     state.counters["allocs_per_op"] = static_cast<double>(allocated) / operations;
+    recordEngineFigures(perUnitName, nanoseconds / (operations * unitsPerOperation),
+                        static_cast<double>(allocated) / operations);
 }
 
 void fillSine(MultiChannelAudioBuffer& buffer, double amplitude) {
@@ -158,8 +198,8 @@ void BM_EventListSortedPushPopHead(benchmark::State& state) {
 }
 
 // For comparison, what the per-block lists cost when each event is made anew (the sequencer clones its
-// stored events into the block's channel, and the graph empties the channel at the next block): one
-// allocation per event, which also shows that the counter counts.
+// stored events into the block's channel, and the graph empties the channel at the next block). Events
+// come from MusicEventPool, so once it is warm a clone is no heap allocation either.
 void BM_EventListCloneInAndClear(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     auto events = makeEvents(count, false);
@@ -183,4 +223,6 @@ BENCHMARK(BM_EventListPushTailPopHead)->Arg(16)->Arg(256);
 BENCHMARK(BM_EventListSortedPushPopHead)->Arg(16)->Arg(256);
 BENCHMARK(BM_EventListCloneInAndClear)->Arg(16);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarksAndPrintFigures(argc, argv);
+}

@@ -5,6 +5,7 @@
 // the recording sounds, while a 1 ms watchdog timer records the longest gap between its ticks (a touch or a
 // frame waits that long at most). Prints the press itself, the longest gap, and the time from the press to
 // the sound; repeats `--runs` times (default 3). The first run of each length is the one with cold caches.
+#include "bench/support/Figures.h"
 #include "tools/testkit/TestWave.h"
 
 #include "app/views/popups/LibCallout.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(TackPianoPlugin)
 
@@ -126,6 +128,15 @@ int main(int argc, char** argv) {
         allSounded = allSounded && figures.sounding;
         std::printf("%g min: press_to_sound_ms %.1f (goal 30), longest_gap_ms %.2f (keep under 17)\n",
                     minutes, figures.worstToSoundMs, figures.worstGapMs);
+        const std::string recording = bench::format("%g-minute recording", minutes);
+        bench::recordFigure(
+            {"library press to sound, " + recording + " (bench_library)",
+             figures.sounding ? bench::format("%.1f ms", figures.worstToSoundMs) : "never sounded", "30 ms",
+             figures.sounding && figures.worstToSoundMs <= 30});
+        bench::recordFigure({"longest GUI-thread gap while it starts, " + recording + " (bench_library)",
+                             bench::format("%.2f ms", figures.worstGapMs), "under 17 ms (one frame)",
+                             figures.worstGapMs < 17});
     }
+    bench::printFigures();
     return allSounded ? 0 : 1;
 }

@@ -7,7 +7,8 @@
 //      connections, 1,000 slowloris clients (a header byte a second) and 100 slow-body uploads (a body byte a
 //      second) are held open from other loopback addresses, and prints the percentiles.
 // Every request has a time limit and the counts are fixed, so it stops by itself. Exit status 1 on errors,
-// lost files or an unclean stop; the goals are printed beside the figures.
+// lost files or an unclean stop; the goals are printed beside the figures. --quick makes one throughput round
+// and leaves the attack out (the test command's check that the benchmark still runs).
 #include "bench/server/StackBench.h"
 
 #include "bench/support/Figures.h"
@@ -489,9 +490,11 @@ int main(int argc, char** argv) {
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const int throughputRounds = quick ? 1 : THROUGHPUT_ROUNDS;
     const bool fullAttack =
-        files.rlim_cur >= static_cast<rlim_t>(IDLE_CONNECTIONS + SLOWLORIS_CONNECTIONS + 1000);
-    if (!fullAttack)
+        !quick && files.rlim_cur >= static_cast<rlim_t>(IDLE_CONNECTIONS + SLOWLORIS_CONNECTIONS + 1000);
+    if (!fullAttack && !quick)
         std::fprintf(stderr, "bench_tackshare: the file limit (%llu) is too low for the attack\n",
                      static_cast<unsigned long long>(files.rlim_cur));
 
@@ -651,7 +654,7 @@ int main(int argc, char** argv) {
             cpu.push_back(load.answers > 0 ? used * 1e6 / static_cast<double>(load.answers) : 0);
             return load;
         };
-        for (int round = 0; round < THROUGHPUT_ROUNDS; ++round) {
+        for (int round = 0; round < throughputRounds; ++round) {
             errors += static_cast<int>(measure(pid, port, ourRequest, "tackshare", ourRates, ourCpu).errors);
             if (nginxPort != 0)
                 measure(nginxPid, nginxPort, theirRequest, "nginx, the same bytes", theirRates, theirCpu);
@@ -661,7 +664,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "share page throughput (medians of %d rounds): %.0f vs %.0f req/s, %.2fx nginx (goal 0.8x or "
                 "better: %s)\n",
-                THROUGHPUT_ROUNDS, percentile(ourRates, 0.5), percentile(theirRates, 0.5), ratio,
+                throughputRounds, percentile(ourRates, 0.5), percentile(theirRates, 0.5), ratio,
                 ratio >= 0.8 ? "met" : "missed");
             bench::recordFigure({"tackshare share page with keep-alive, vs nginx on the same bytes",
                                  bench::format("%.2fx", ratio), "0.8x or better", ratio >= 0.8});

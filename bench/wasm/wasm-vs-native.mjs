@@ -2,7 +2,8 @@
 // Chromium beside the native renderer, on the same decoded notes, in one run: the time of one warm render
 // each (median of repeated renders once the notes are decoded and the code is warm) and their ratio, for
 // the SIMD module (which browsers with WebAssembly's SIMD load) and for the other.
-// Run through build/bin/bench_wasm, which names the programs and the module.
+// Run through build/bin/bench_wasm, which names the programs and the module. Ends with one figure line per
+// module, as every benchmark here does. BENCH_RUNS (default 30) sets the warm renders per module.
 import { execFile } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
@@ -21,10 +22,12 @@ try {
   await exec(required('RENDER_BENCH_PERFORMANCE'), [path.join(work, 'piece.csv'), path.join(work, 'piece.mid')]);
   const performance = readPerformance(path.join(work, 'piece.csv'));
 
-  // Native: the render benchmark's warm whole render, on the same performance and the same decoder.
-  const { stdout } = await exec(required('BENCH_RENDER'),
-    ['--benchmark_filter=BM_FullRender_Repeat', '--benchmark_format=json', '--benchmark_min_time=2'], { maxBuffer: 16 << 20 });
-  const nativeMs = JSON.parse(stdout).benchmarks.find((b) => b.name.startsWith('BM_FullRender_Repeat')).real_time;
+  // Native: the render benchmark's warm whole render, on the same performance and the same decoder. Its
+  // JSON goes to a file of its own: the program's output ends with figure lines after the table.
+  const nativeJson = path.join(work, 'native.json');
+  await exec(required('BENCH_RENDER'), ['--benchmark_filter=BM_FullRender_Repeat', `--benchmark_out=${nativeJson}`,
+    '--benchmark_out_format=json', `--benchmark_min_time=${RUNS >= 30 ? 2 : 0.1}`], { maxBuffer: 16 << 20 });
+  const nativeMs = JSON.parse(readFileSync(nativeJson, 'utf8')).benchmarks.find((b) => b.name.startsWith('BM_FullRender_Repeat')).real_time;
 
   // The native bytes, to check the WebAssembly render is the same render.
   await exec(required('TACKPIANO_RENDER'), ['--sounds', path.join(work, 'notes'), path.join(work, 'piece.csv'), '-o', path.join(work, 'native.wav')]);
@@ -67,6 +70,7 @@ try {
     console.log(`Chromium ${browser.version}, ${performance.length} notes, ${((nativeWave.length - 44) / 4 / 44100).toFixed(1)} s of sound`);
     console.log(`native               ${nativeMs.toFixed(2)} ms per render (bench_render BM_FullRender_Repeat)`);
     const simdSupported = await browser.page.evaluate(async () => (await import('/dist/NoteRenderer.mjs')).NoteRenderer.simdSupported());
+    const figures = [];
     for (const [label, simd] of [['WebAssembly, SIMD', true], ['WebAssembly, no SIMD', false]]) {
       if (simd && !simdSupported) continue;
       const result = await measure(simd);
@@ -77,7 +81,12 @@ try {
         `median of ${RUNS} warm renders, first ${result.firstMs.toFixed(1)} ms, module load ${result.loadMs.toFixed(1)} ms, ` +
         `copying the bytes out ${median(result.copies).toFixed(2)} ms, render(periodMs 0) with its yields ${result.pacedMs.toFixed(1)} ms; ${same ? 'the same bytes as native' : 'NOT the native bytes'}`);
       if (!same) process.exitCode = 1;
+      const ratio = wasmMs / nativeMs;
+      figures.push(`figure: 60 s / 240-note render in WebAssembly, ${simd ? 'SIMD module' : 'module without SIMD'} (bench_wasm): ` +
+        `${wasmMs.toFixed(2)} ms, ${ratio.toFixed(2)}x native ${nativeMs.toFixed(2)} ms${same ? '' : ', NOT the native bytes'} | ` +
+        `goal: within 2x native, the same bytes | ${ratio <= 2 && same ? 'met' : 'NOT met'}`);
     }
+    for (const line of figures) console.log(line);
   } finally {
     await browser.close();
   }
