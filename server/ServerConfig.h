@@ -28,6 +28,7 @@ struct ServerConfig {
     std::vector<std::string> trustedProxies;
     std::size_t maxConnections = 20000;        ///< open connections in all (capped by the file limit)
     std::size_t maxConnectionsPerAddress = 64; ///< open connections of one client address
+    std::size_t headMemoryBytes = 64u << 20;   ///< what all unfinished request heads may hold together
     double requestsPerSecond = 50;             ///< sustained requests of one client address; 0: no limit
     double uploadsPerMinute = 30;              ///< sustained uploads of one client address; 0: no limit
     std::size_t uploadsPerAddress = 4;         ///< uploads of one client address in progress at once
@@ -48,7 +49,7 @@ struct ServerConfig {
     /// text) to `message`; `helpAsked` tells which.
     static std::optional<ServerConfig> fromArguments(const std::vector<std::string>& args,
                                                      std::string& message, bool& helpAsked);
-    /// The command line help.
+    /// The command line help, made from the same table of options as the parser.
     static std::string usage();
 };
 

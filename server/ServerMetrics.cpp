@@ -1,8 +1,12 @@
 #include "server/ServerMetrics.h"
 
+#include "server/HeadMemory.h"
+
 #include <charconv>
 #include <cstdio>
+#include <malloc.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace server {
 
@@ -43,6 +47,17 @@ void sample(std::string& out, const char* name, std::uint64_t value) {
     out += ' ';
     number(out, value);
     out += '\n';
+}
+
+/// The process's resident memory, from /proc; 0 where it cannot be read.
+std::uint64_t residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 } // namespace
@@ -127,7 +142,28 @@ std::string ServerMetrics::render() const {
     number(out, refusedAddressLimit.load());
     out += "\ntackshare_refused_connections_total{limit=\"server\"} ";
     number(out, refusedFull.load());
+    out += "\ntackshare_refused_connections_total{limit=\"head_memory\"} ";
+    number(out, refusedHeadMemory.load());
     out += '\n';
+    family(out, "tackshare_shed_connections_total", "counter",
+           "Connections waiting longest for a complete request, closed at the connection cap to make room.");
+    sample(out, "tackshare_shed_connections_total", shedConnections.load());
+    if (headMemory) {
+        family(out, "tackshare_unfinished_head_bytes", "gauge",
+               "Bytes held now for request heads not yet complete.");
+        sample(out, "tackshare_unfinished_head_bytes", headMemory->held());
+        family(out, "tackshare_unfinished_head_bytes_limit", "gauge",
+               "The most all unfinished request heads may hold.");
+        sample(out, "tackshare_unfinished_head_bytes_limit", headMemory->limit());
+    }
+    const struct mallinfo2 heap = ::mallinfo2();
+    family(out, "tackshare_heap_bytes", "gauge", "Bytes of memory the process has allocated and not freed.");
+    sample(out, "tackshare_heap_bytes", static_cast<std::uint64_t>(heap.uordblks + heap.hblkhd));
+    family(out, "tackshare_resident_bytes", "gauge", "Bytes of memory the process holds from the system.");
+    sample(out, "tackshare_resident_bytes", residentBytes());
+    family(out, "tackshare_memory_trims_total", "counter",
+           "Times freed memory was given back to the system after connections went.");
+    sample(out, "tackshare_memory_trims_total", memoryTrims.load());
     family(out, "tackshare_limited_requests_total", "counter",
            "Requests answered 429 for going over their address's rate, by kind.");
     out += "tackshare_limited_requests_total{kind=\"request\"} ";

@@ -10,6 +10,8 @@
 
 namespace server {
 
+class HeadMemory;
+
 /// The server's counters, read out in the Prometheus text format at /metrics. Counting is lock-free, from
 /// any thread; routes are added before serving starts.
 class ServerMetrics {
@@ -29,6 +31,10 @@ public:
     std::atomic<std::uint64_t> connectionsAccepted{0};
     std::atomic<std::uint64_t> refusedAddressLimit{0}; ///< connections over the per-address limit
     std::atomic<std::uint64_t> refusedFull{0};         ///< connections over the server's limit
+    std::atomic<std::uint64_t> shedConnections{0};     ///< waiting connections closed to make room
+    std::atomic<std::uint64_t> refusedHeadMemory{0};   ///< heads refused for want of memory for heads
+    std::atomic<std::uint64_t> memoryTrims{0};         ///< times freed memory was given back
+    const HeadMemory* headMemory = nullptr;            ///< what unfinished heads hold, shown when set
     std::atomic<std::uint64_t> limitedRequests{0};     ///< requests over an address's request rate
     std::atomic<std::uint64_t> limitedUploads{0};      ///< uploads over an address's upload rate or count
     std::atomic<std::uint64_t> timedOut{0};            ///< requests cut off for silence or slowness

@@ -60,20 +60,23 @@ Response textAnswer(int status, const std::string& text) {
     return r;
 }
 
-Response refusal(int status, const std::string& why) {
-    return textAnswer(status, "Error: " + why + "\n");
+Response refusal(int status, std::string reason) {
+    return Refusal{status, std::move(reason), {}}.toResponse();
 }
 
-constexpr const char* STORE_AWAY = "The server cannot reach its recordings right now; try again shortly";
+const Refusal STORE_AWAY{503, "The server cannot reach its recordings right now; try again shortly.",
+                         std::chrono::seconds(5)};
+const Refusal NO_ROOM{507, "The server has no room for this recording.", {}};
 
-/// The answer to a store that refused: no room is 507 (Insufficient Storage), records out of reach a 503 the
+/// The refusal of a store that refused: no room is 507 (Insufficient Storage), records out of reach a 503 the
 /// client may retry, anything else a 500.
-Response storeRefusal(const StoreError& e) {
+Refusal storeRefusal(const StoreError& e) {
     if (dynamic_cast<const StoreFullError*>(&e))
-        return refusal(507, "The server has no room for this recording");
+        return NO_ROOM;
     if (dynamic_cast<const StoreUnavailableError*>(&e))
-        return refusal(503, "The server cannot store recordings right now; try again shortly");
-    return refusal(500, "The server could not store the recording");
+        return Refusal{503, "The server cannot store recordings right now; try again shortly.",
+                       std::chrono::seconds(5)};
+    return Refusal{500, "The server could not store the recording.", {}};
 }
 
 Response notFoundPage() {
@@ -167,7 +170,7 @@ private:
 std::optional<ShareServer::Found> ShareServer::findRecording(std::string_view name) {
     if (auto known = _recent->find(name))
         return known;
-    auto recording = _store.find(name);
+    auto recording = _store->find(name);
     if (!recording)
         return std::nullopt;
     Found found{std::move(*recording), nullptr};
@@ -180,12 +183,12 @@ std::optional<std::string> ShareServer::titleProblem(std::string_view title, std
     for (std::size_t i = 0; i < title.size();) {
         const Utf8Character ch = utf8CharacterAt(title, i);
         if (!ch.valid)
-            return "The title is not valid UTF-8 text";
+            return "The title is not valid UTF-8 text.";
         if (ch.codePoint < 0x20 || (ch.codePoint >= 0x7F && ch.codePoint < 0xA0))
-            return "The title contains control characters";
+            return "The title contains control characters.";
         i += ch.length;
         if (++chars > maxChars)
-            return "The title is longer than " + std::to_string(maxChars) + " characters";
+            return "The title is longer than " + std::to_string(maxChars) + " characters.";
     }
     return std::nullopt;
 }
@@ -210,7 +213,7 @@ public:
             return refuse(413, tooLarge());
         if (!_parser.feed(piece)) {
             if (!_parser.error().empty())
-                refuse(400, "The upload is not a well-formed form: " + _parser.error());
+                refuse(400, "The upload is not a well-formed form: " + _parser.error() + ".");
             return false;
         }
         return true;
@@ -231,40 +234,35 @@ private:
     enum class Part { None, File, Title, Other };
 
     std::string tooLarge() const {
-        return "The recording is larger than " + std::to_string(_server._config.maxUploadBytes >> 20) + " MB";
+        return "The recording is larger than " + std::to_string(_server._config.maxUploadBytes >> 20) +
+               " MB.";
     }
 
-    bool refuse(int status, std::string why) {
-        if (_status == 0) {
-            _status = status;
-            _why = std::move(why);
-        }
+    bool refuse(Refusal refusal) {
+        if (!_refusal)
+            _refusal = std::move(refusal);
         return false;
     }
+    bool refuse(int status, std::string reason) { return refuse(Refusal{status, std::move(reason), {}}); }
 
     bool refuse(const StoreError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
-        if (_status == 0) {
-            Response r = storeRefusal(e);
-            _status = r.status;
-            _why = r.body.substr(7, r.body.size() - 8); // without "Error: " and the line end
-        }
-        return false;
+        return refuse(storeRefusal(e));
     }
 
     bool beginPart(const MultipartPartHeader& part) {
         if (part.filename) {
             if (_file)
-                return refuse(400, "Send one file per upload");
+                return refuse(400, "Send one file per upload.");
             try {
-                _file.emplace(_server._store.createPending(_expectedBytes));
+                _file.emplace(_server._store->createPending(_expectedBytes));
             } catch (const StoreError& e) {
                 return refuse(e);
             }
             _part = Part::File;
         } else if (part.name == "title") {
             if (_haveTitle)
-                return refuse(400, "Send one title per upload");
+                return refuse(400, "Send one title per upload.");
             _haveTitle = true;
             _part = Part::Title;
         } else {
@@ -279,18 +277,18 @@ private:
             if (_file->size() + data.size() > _server._config.maxUploadBytes)
                 return refuse(413, tooLarge());
             if (!_file->write(data))
-                return refuse(507, "The server has no room for this recording");
+                return refuse(NO_ROOM);
             return true;
         case Part::Title:
             _title.append(data);
             if (_title.size() > _server._config.maxTitleChars * 4)
                 return refuse(400, "The title is longer than " +
-                                       std::to_string(_server._config.maxTitleChars) + " characters");
+                                       std::to_string(_server._config.maxTitleChars) + " characters.");
             return true;
         case Part::Other:
             _otherBytes += data.size();
             if (_otherBytes > OTHER_FIELDS_MAX_BYTES)
-                return refuse(400, "The form has too much text");
+                return refuse(400, "The form has too much text.");
             return true;
         case Part::None:
             break;
@@ -299,23 +297,23 @@ private:
     }
 
     Response store() {
-        if (_status != 0)
-            return refusal(_status, _why);
+        if (_refusal)
+            return _refusal->toResponse();
         if (!_parser.finish())
-            return refusal(400, "The upload is not a well-formed form: " + _parser.error());
+            return refusal(400, "The upload is not a well-formed form: " + _parser.error() + ".");
         if (!_file)
-            return refusal(400, "The upload has no file");
+            return refusal(400, "The upload has no file.");
         if (!_haveTitle)
-            return refusal(400, "The upload has no title");
+            return refusal(400, "The upload has no title.");
         if (auto problem = titleProblem(_title, _server._config.maxTitleChars))
             return refusal(400, *problem);
         RecordingStore::PendingFile& file = *_file;
         if (!Mp3Sniffer::looksLikeMp3(file.size(), [&](std::uint64_t offset, std::size_t length) {
                 return file.readAt(offset, length);
             }))
-            return refusal(415, "The file is not an MP3 recording");
+            return refusal(415, "The file is not an MP3 recording.");
         try {
-            Recording rec = _server._store.commit(file, _title);
+            Recording rec = _server._store->commit(file, _title);
             _server._http->metrics().bytesStored.fetch_add(static_cast<std::uint64_t>(rec.sizeBytes),
                                                            std::memory_order_relaxed);
             // The app reads "OK" and takes the rest, trimmed, as the stored name.
@@ -324,7 +322,7 @@ private:
             return res;
         } catch (const StoreError& e) {
             std::fprintf(stderr, "tackshare: %s\n", e.what());
-            return storeRefusal(e);
+            return storeRefusal(e).toResponse();
         }
     }
 
@@ -332,8 +330,7 @@ private:
     std::uint64_t _expectedBytes;
     MultipartParser _parser;
     std::size_t _received = 0;
-    int _status = 0;
-    std::string _why;
+    std::optional<Refusal> _refusal;
     std::optional<RecordingStore::PendingFile> _file;
     bool _haveTitle = false;
     std::string _title;
@@ -341,8 +338,8 @@ private:
     std::size_t _otherBytes = 0;
 };
 
-ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
-    : _config(std::move(config)), _store(store), _recent(std::make_unique<RecentRecordings>()),
+ShareServer::ShareServer(ServerConfig config)
+    : _config(std::move(config)), _recent(std::make_unique<RecentRecordings>()),
       _log(std::make_unique<AccessLog>(_config.logFile)) {
     HttpServer::Limits limits;
     limits.silence = _config.readTimeout;
@@ -350,6 +347,12 @@ ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
     limits.bodyTime = _config.uploadTimeout;
     limits.bodyBytes = OTHER_BODY_MAX_BYTES;
     limits.maxConnections = connectionLimit(_config.maxConnections);
+    if (limits.maxConnections < _config.maxConnections)
+        _connectionLimitNote = "--max-connections " + std::to_string(_config.maxConnections) +
+                               " is more than the file limit allows: serving at most " +
+                               std::to_string(limits.maxConnections) +
+                               " connections (raise the limit with ulimit -n or LimitNOFILE to allow more)";
+    limits.headMemoryBytes = _config.headMemoryBytes;
     limits.maxConnectionsPerAddress = _config.maxConnectionsPerAddress;
     limits.requestsPerSecond = _config.requestsPerSecond;
     limits.requestBurst = std::max(10.0, 4 * _config.requestsPerSecond);
@@ -367,10 +370,10 @@ ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
         {"X-Frame-Options", "DENY"},
         {"Content-Security-Policy", PAGE_POLICY},
     });
-    _http->setErrorPage([](int status, std::string_view why) {
-        if (status == 404)
+    _http->setErrorPage([](const Refusal& refusal) {
+        if (refusal.status == 404)
             return notFoundPage();
-        return refusal(status, std::string(why));
+        return refusal.toResponse();
     });
     _http->setLogger([this](const Request& req, const Response& res, std::chrono::nanoseconds took,
                             std::uint64_t bytes) { log(req, res, took, bytes); });
@@ -385,13 +388,13 @@ ShareServer::ShareServer(ServerConfig config, RecordingStore& store)
                 [this, bodyLimit](const Request& req) -> std::variant<Response, std::unique_ptr<BodySink>> {
                     const auto encoding = req.header("Content-Encoding");
                     if (!encoding.empty() && encoding != "identity")
-                        return refusal(415, "Compressed uploads are not accepted");
+                        return refusal(415, "Compressed uploads are not accepted.");
                     auto boundary = MultipartParser::boundaryFromContentType(req.header("Content-Type"));
                     if (!boundary)
-                        return refusal(400, "Send the recording as a multipart/form-data form");
+                        return refusal(400, "Send the recording as a multipart/form-data form.");
                     if (req.contentLength && *req.contentLength > bodyLimit)
                         return refusal(413, "The recording is larger than " +
-                                                std::to_string(_config.maxUploadBytes >> 20) + " MB");
+                                                std::to_string(_config.maxUploadBytes >> 20) + " MB.");
                     return std::make_unique<Upload>(*this, std::move(*boundary),
                                                     req.contentLength.value_or(0));
                 });
@@ -418,7 +421,8 @@ int ShareServer::bind() {
     return _http->listen(_config.host, _config.port);
 }
 
-bool ShareServer::run() {
+bool ShareServer::run(RecordingStore& store) {
+    _store = &store;
     const bool ok = _http->run();
     _log->flush();
     return ok;
@@ -440,7 +444,7 @@ Response ShareServer::handleShare(const Request& req) {
             found = findRecording(names.front());
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
-        return refusal(503, STORE_AWAY);
+        return STORE_AWAY.toResponse();
     }
     if (!found)
         return notFoundPage();
@@ -470,11 +474,11 @@ Response ShareServer::handleMedia(const Request& req) {
             rec = std::move(found->recording);
     } catch (const StoreUnavailableError& e) {
         std::fprintf(stderr, "tackshare: %s\n", e.what());
-        return refusal(503, STORE_AWAY);
+        return STORE_AWAY.toResponse();
     }
     if (!rec)
         return notFoundPage();
-    const std::string file = _store.mediaPath(*rec).string();
+    const std::string file = _store->mediaPath(*rec).string();
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -490,10 +494,10 @@ Response ShareServer::handleMedia(const Request& req) {
 
     const ByteRange range = ByteRange::parse(req.header("Range"), size);
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
-        res.status = 416;
-        res.setHeader("Content-Range", "bytes */" + std::to_string(size));
-        res.setContent("Error: The range lies beyond the end of the file\n", "text/plain; charset=utf-8");
-        return res;
+        Response refused = refusal(416, "The range lies beyond the end of the file.");
+        refused.setHeader("Accept-Ranges", "bytes");
+        refused.setHeader("Content-Range", "bytes */" + std::to_string(size));
+        return refused;
     }
     res.setHeader("Content-Type", "audio/mpeg");
     res.fileOffset = 0;
@@ -571,7 +575,7 @@ Response ShareServer::handlePlay(const Request& req) {
         return r;
     };
     if (_config.playDir.empty())
-        return answer(refusal(404, "The web instrument is not installed on this server"));
+        return answer(refusal(404, "The web instrument is not installed on this server."));
     std::string rel = req.path.substr(PLAY_PATH.size());
     if (rel.empty() || rel.back() == '/')
         rel += "index.html";
@@ -587,16 +591,16 @@ Response ShareServer::handlePlay(const Request& req) {
                        c == '.' || c == '-' || c == '_';
             });
         if (!plain || parts.size() == 8)
-            return answer(refusal(404, "Not found"));
+            return answer(refusal(404, "There is nothing at this address."));
         parts.push_back(part);
     }
     const auto type = playContentType(parts.back());
     if (!type)
-        return answer(refusal(404, "Not found"));
+        return answer(refusal(404, "There is nothing at this address."));
     // Walk down without following links, so nothing outside the folder can be reached.
     UniqueFd dir(::open(_config.playDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir)
-        return answer(refusal(404, "The web instrument is not installed on this server"));
+        return answer(refusal(404, "The web instrument is not installed on this server."));
     for (std::size_t i = 0; dir && i + 1 < parts.size(); ++i)
         dir = UniqueFd(::openat(dir.get(), std::string(parts[i]).c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -606,7 +610,7 @@ Response ShareServer::handlePlay(const Request& req) {
             ::openat(dir.get(), std::string(parts.back()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return answer(refusal(404, "Not found"));
+        return answer(refusal(404, "There is nothing at this address."));
 
     char tag[64];
     std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
@@ -628,7 +632,7 @@ Response ShareServer::handlePlay(const Request& req) {
 }
 
 Response ShareServer::handleHealth(const Request&) {
-    const StoreHealth health = _store.check();
+    const StoreHealth health = _store->check();
     Response r = health.ok ? textAnswer(200, "ok\n") : refusal(503, "Unhealthy: " + health.problem);
     r.setHeader("Cache-Control", "no-store");
     return r;

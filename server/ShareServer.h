@@ -24,13 +24,17 @@ public:
     static constexpr std::string_view PLAY_PATH = "/play/";
 
     /// Opens the request log. Throws std::runtime_error.
-    ShareServer(ServerConfig config, RecordingStore& store);
+    explicit ShareServer(ServerConfig config);
     ~ShareServer();
 
     /// Binds the listening socket; returns the port (useful with port 0). Throws std::runtime_error.
     int bind();
-    /// Serves until stop() has finished; returns false if serving could not start.
-    bool run();
+    /// Serves the recordings of `store` until stop() has finished; returns false if serving could not
+    /// start. Binding first means a start on a taken port fails before the store's folders are made.
+    bool run(RecordingStore& store);
+    /// Where the settings could not be met as given (more connections than the file limit allows), one
+    /// line saying so; empty otherwise.
+    const std::string& connectionLimitNote() const { return _connectionLimitNote; }
     /// Stops taking connections; run() returns once the requests in progress are done or the grace period
     /// is over. Safe from any thread.
     void stop();
@@ -65,7 +69,8 @@ private:
     void log(const Request& req, const Response& res, std::chrono::nanoseconds took, std::uint64_t bytes);
 
     ServerConfig _config;
-    RecordingStore& _store;
+    RecordingStore* _store = nullptr;
+    std::string _connectionLimitNote;
     std::unique_ptr<RecentRecordings> _recent;
     std::unique_ptr<AccessLog> _log;
     std::unique_ptr<HttpServer> _http;

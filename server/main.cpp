@@ -42,11 +42,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
+        // The port first: a start that cannot listen leaves no folder behind.
+        server::ShareServer http(*config);
+        const int port = http.bind();
+        if (!http.connectionLimitNote().empty())
+            std::printf("tackshare: %s\n", http.connectionLimitNote().c_str());
         server::RecordingStore store(*config);
         std::printf("tackshare: records in the %s, files in the %s\n", store.records().describe().c_str(),
                     store.media().describe().c_str());
-        server::ShareServer http(*config, store);
-        const int port = http.bind();
         const bool v6 = config->host.find(':') != std::string::npos;
         std::printf("tackshare: listening on http://%s%s%s:%d/ (data in %s)\n", v6 ? "[" : "",
                     config->host.c_str(), v6 ? "]" : "", port, config->dataDir.c_str());
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
                 return;
             }
         });
-        const bool ok = http.run();
+        const bool ok = http.run(store);
         if (!ok) {
             std::fprintf(stderr, "tackshare: the server stopped unexpectedly\n");
             pthread_kill(signalThread.native_handle(), SIGTERM);

@@ -42,7 +42,7 @@ test('one address is held to its connections, requests and uploads; other addres
     assert.ok(await until(() => fourth.closed), `the connection over the limit was not closed: ${fourth.text}\n${server.log()}`);
     assert.match(fourth.text, /^HTTP\/1\.1 429 /);
     assert.match(fourth.text, /Retry-After: \d+/i);
-    assert.match(fourth.text, /Error: Too many connections from your address/);
+    assert.match(fourth.text, /Error: There are too many connections from your address\./);
     const other = await connect(server.port, '127.0.0.3');
     other.socket.write(get('/'));
     assert.ok(await until(() => statuses(other.text).length === 1));
@@ -73,7 +73,7 @@ test('one address is held to its connections, requests and uploads; other addres
     second.socket.write(`POST ${UPLOAD_PATH} HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n` +
       'Content-Length: 100000\r\n\r\n');
     assert.ok(await until(() => second.closed));
-    assert.match(second.text, /^HTTP\/1\.1 429 [^]*Too many uploads from your address at once/);
+    assert.match(second.text, /^HTTP\/1\.1 429 [^]*too many uploads from your address at once\./);
     slow.socket.destroy();
     second.socket.destroy();
     // ... and two a minute: the third is refused although the first two are done.

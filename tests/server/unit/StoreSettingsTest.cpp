@@ -2,6 +2,8 @@
 #include "server/ServerConfig.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 
 using server::ServerConfig;
 
@@ -52,4 +54,39 @@ TEST(StoreSettingsTest, APasswordInTheConnectionStringIsRefused) {
         EXPECT_EQ(problem->find("secret"), std::string::npos);
     }
     EXPECT_TRUE(S::conninfoProblem("host=db nonsense"));
+}
+
+TEST(StoreSettingsTest, EveryOptionTheHelpNamesIsTakenAndNoOtherIs) {
+    // The help, the parser and the unknown-option check come from one table: every option the help lists,
+    // given a value of its kind, must be taken alone.
+    const std::map<std::string, std::string> valueOf = {
+        {"N", "1"},      {"S", "1"},         {"DIR", "/tmp/x"},       {"FILE", "/tmp/x.log"},
+        {"ADDR", "::1"}, {"KIND", "sqlite"}, {"CONNINFO", "host=db"}, {"NAME", "b"},
+    };
+    std::istringstream help(ServerConfig::usage());
+    std::size_t seen = 0;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0)
+            continue;
+        std::istringstream words(line);
+        std::string name, value;
+        words >> name >> value;
+        if (name == "--help")
+            continue;
+        ++seen;
+        std::vector<std::string> args = {name};
+        if (valueOf.count(value))
+            args.push_back(valueOf.at(value));
+        std::string message;
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(parse(args, message)) << message;
+    }
+    EXPECT_GE(seen, 25u);
+    std::string message;
+    EXPECT_FALSE(parse({"--no-such-option", "1"}, message));
+    EXPECT_NE(message.find("unknown option --no-such-option"), std::string::npos);
+    bool helpAsked = false;
+    EXPECT_FALSE(ServerConfig::fromArguments({"--help"}, message, helpAsked));
+    EXPECT_TRUE(helpAsked);
+    EXPECT_EQ(message, ServerConfig::usage());
 }
