@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace platform {
 
@@ -16,6 +17,9 @@ public:
     /// Abandons the request under way; no answer follows.
     virtual void cancel() = 0;
     virtual bool isReachable() const = 0;
+    /// Why the last answer was "unreachable", as one sentence a person can act on ("The sharing server's
+    /// certificate has expired."); empty when reachable, before an answer, or when nothing more is known.
+    virtual QString failureReason() const { return {}; }
 
 signals:
     void answered();

@@ -25,6 +25,10 @@ public:
     /// Stops the transfer; no notification follows. Returns false when nothing was under way.
     virtual bool cancel() = 0;
     virtual bool isRunning() const = 0;
+    /// Why the upload failed, as one sentence a person can act on, where the cause is the connection's
+    /// security or a redirect ("The sharing server's certificate is not trusted on this device."); set
+    /// before ioError(), empty otherwise.
+    virtual QString failureReason() const { return {}; }
 
 signals:
     void opened();

@@ -1,5 +1,7 @@
 #include "platform/network/MultipartUpload.h"
 
+#include "platform/network/NetworkFailure.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -40,17 +42,24 @@ void MultipartUpload::start(const QUrl& url, const Fields& fields, const QString
     if (_started)
         return;
     _started = true;
+    _fields = fields;
+    _filePath = filePath;
+    _uploadFileName = uploadFileName;
+    send(url);
+}
 
-    auto* file = new QFile(filePath);
+void MultipartUpload::send(const QUrl& url) {
+    auto* file = new QFile(_filePath);
     if (!file->open(QIODevice::ReadOnly)) {
-        const QString why = QStringLiteral("%1: %2").arg(QFileInfo(filePath).fileName(), file->errorString());
+        const QString why =
+            QStringLiteral("%1: %2").arg(QFileInfo(_filePath).fileName(), file->errorString());
         delete file;
-        QTimer::singleShot(0, this, [this, why] { emit ioError(why); });
+        QTimer::singleShot(0, this, [this, why, url] { fail(why, url); });
         return;
     }
 
     auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& [name, value] : fields) {
+    for (const auto& [name, value] : _fields) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader, dispositionFor(name, nullptr));
         part.setBody(value.toUtf8());
@@ -58,7 +67,7 @@ void MultipartUpload::start(const QUrl& url, const Fields& fields, const QString
     }
     QHttpPart filePart;
     filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       dispositionFor(QString::fromLatin1(FILE_FIELD), &uploadFileName));
+                       dispositionFor(QString::fromLatin1(FILE_FIELD), &_uploadFileName));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
     filePart.setBodyDevice(file);
     file->setParent(form);
@@ -68,11 +77,21 @@ void MultipartUpload::start(const QUrl& url, const Fields& fields, const QString
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // A server that takes the file and never answers would leave the upload open for ever.
     request.setTransferTimeout(_stallMs);
+    // Qt would follow a 301 to another host, and as a GET without the form: redirects are judged here.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    _sslErrors.clear();
     _reply = _network->post(request, form);
     form->setParent(_reply);
     connect(_reply, &QNetworkReply::socketStartedConnecting, this, &MultipartUpload::markOpened);
     connect(_reply, &QNetworkReply::uploadProgress, this, &MultipartUpload::onUploadProgress);
+    connect(_reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError>& errors) { _sslErrors = errors; });
     connect(_reply, &QNetworkReply::finished, this, &MultipartUpload::onFinished);
+}
+
+void MultipartUpload::fail(const QString& why, const QUrl& url) {
+    NetworkFailure::log(QStringLiteral("the upload"), url, _failureReason, why);
+    emit ioError(why);
 }
 
 bool MultipartUpload::cancel() {
@@ -105,13 +124,32 @@ void MultipartUpload::onFinished() {
     _reply = nullptr;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (const QUrl target = NetworkFailure::redirectTarget(*reply); target.isValid()) {
+        if (_redirects < NetworkFailure::MAX_REDIRECTS &&
+            NetworkFailure::followsRedirect(reply->url(), target)) {
+            ++_redirects;
+            send(target);
+            return;
+        }
+        _failureReason = _redirects < NetworkFailure::MAX_REDIRECTS ? NetworkFailure::redirectReason(target)
+                                                                    : NetworkFailure::TOO_MANY_REDIRECTS;
+        fail(QStringLiteral("HTTP %1: redirected to %2")
+                 .arg(status)
+                 .arg(target.toDisplayString(QUrl::RemoveUserInfo)),
+             reply->url());
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         QString why = reply->error() == QNetworkReply::OperationCanceledError
                           ? QStringLiteral("nothing came from the server for %1 s").arg(_stallMs / 1000.0)
                           : reply->errorString();
         if (status != 0)
             why = QStringLiteral("HTTP %1: %2").arg(status).arg(why);
-        emit ioError(why);
+        if (!_sslErrors.isEmpty())
+            _failureReason = NetworkFailure::certificateReason(_sslErrors, reply->url());
+        else if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+            _failureReason = NetworkFailure::reason(*reply, {});
+        fail(why, reply->url());
         return;
     }
     markOpened();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 #include <QUrl>
 
@@ -18,7 +19,10 @@ namespace platform {
 /// then the file as the part "Filedata" (content type application/octet-stream) under a file name of the
 /// caller's choice. Notifications, in order on success: opened(), progress() one or more times, completed(),
 /// then answerReceived() with the response body if it is not empty. Any failure (the file cannot be read,
-/// no connection, a dropped connection, an HTTP error status) sends ioError() instead and nothing more.
+/// no connection, a dropped connection, an HTTP error status) sends ioError() instead and nothing more, and
+/// is written to stderr. A redirect on the same host (plain HTTP to HTTPS included, never back) is followed
+/// by sending the form again to its target; a redirect elsewhere is a failure, as is an untrusted, expired
+/// or wrong-host certificate, and failureReason() then says which.
 class MultipartUpload : public IUpload {
     Q_OBJECT
 public:
@@ -40,8 +44,11 @@ public:
     void setStallTimeout(int ms) { _stallMs = ms; }
 
     bool isRunning() const override { return !_reply.isNull(); }
+    QString failureReason() const override { return _failureReason; }
 
 private:
+    void send(const QUrl& url);
+    void fail(const QString& why, const QUrl& url);
     void onUploadProgress(qint64 sent, qint64 total);
     void onFinished();
     void markOpened();
@@ -51,6 +58,12 @@ private:
     int _stallMs = DEFAULT_STALL_MS;
     bool _started = false;
     bool _opened = false;
+    Fields _fields;
+    QString _filePath;
+    QString _uploadFileName;
+    int _redirects = 0;
+    QList<QSslError> _sslErrors;
+    QString _failureReason;
 };
 
 } // namespace platform

@@ -2,9 +2,11 @@
 
 #include "platform/network/IReachabilityCheck.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslError>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -12,9 +14,11 @@ class QNetworkReply;
 
 namespace platform {
 
-/// Asks whether a web address answers with one of a set of HTTP statuses (redirects are followed; the final
-/// answer counts). It answers once per start(): answered() is sent, then isReachable() tells the result.
-/// A server that sends nothing for the stall timeout (DEFAULT_STALL_MS unless set) counts as unreachable.
+/// Asks whether a web address answers with one of a set of HTTP statuses. Redirects on the same host are
+/// followed (plain HTTP to HTTPS included, never back), and the final answer counts; a redirect elsewhere
+/// is an answer of unreachable. It answers once per start(): answered() is sent, then isReachable() tells
+/// the result and failureReason() why not, which is also written to stderr. A server that sends nothing for
+/// the stall timeout (DEFAULT_STALL_MS unless set) counts as unreachable.
 class ReachabilityCheck : public IReachabilityCheck {
     Q_OBJECT
 public:
@@ -37,10 +41,12 @@ public:
     bool isRunning() const { return !_reply.isNull(); }
     bool hasAnswer() const { return _answered; }
     bool isReachable() const override { return _reachable; }
+    QString failureReason() const override { return _failureReason; }
     /// The status of the last answer, or 0 when no HTTP answer came.
     int lastStatus() const { return _status; }
 
 private:
+    void send(const QUrl& url);
     void onFinished();
 
     QUrl _url;
@@ -51,6 +57,9 @@ private:
     bool _answered = false;
     bool _reachable = false;
     int _status = 0;
+    int _redirects = 0;
+    QList<QSslError> _sslErrors;
+    QString _failureReason;
 };
 
 } // namespace platform
