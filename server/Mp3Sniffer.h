@@ -30,6 +30,13 @@ public:
     /// APEv2 and ID3v1 tag at the end. Anything else anywhere (another file appended, random bytes, a frame
     /// cut short) makes it false.
     static bool looksLikeMp3(std::uint64_t fileSize, const ByteReader& read);
+    /// Why the file is refused, as one sentence for the person uploading it, or nothing when it is MPEG
+    /// audio as looksLikeMp3 says. Its tags must describe the recording and nothing else: an ID3v2 tag of
+    /// frames of known kinds (texts, links, comments, a picture, small binary frames), no larger than
+    /// 128 KiB nor, past 16 KiB, than the audio; an APEv2 tag of at most 64 KiB; neither holding the
+    /// signature of an archive, a program, a document or markup. The audio is walked frame by frame, not
+    /// decoded.
+    static std::optional<std::string> problem(std::uint64_t fileSize, const ByteReader& read);
 
     /// The header at the start of `bytes`, if it is a valid one (free-format frames are not accepted).
     static std::optional<MpegFrameHeader> parseFrameHeader(std::string_view bytes);

@@ -225,7 +225,8 @@ std::string Pages::share(const Recording& recording) {
     std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &tm);
 
     std::string body;
-    body += "<h1>" + escape(title) + "</h1>\n";
+    // Isolated, so that a title's own direction marks (a right-to-left override) stop at its end.
+    body += "<h1><bdi>" + escape(title) + "</bdi></h1>\n";
     body += "<p class=\"date\">Recorded on TackPiano &middot; <time datetime=\"" + std::string(iso) + "\">" +
             formatDate(recording.createdAtMs) + "</time></p>\n";
     body += "<audio controls preload=\"metadata\" src=\"" + media +
@@ -235,7 +236,9 @@ std::string Pages::share(const Recording& recording) {
             escape(downloadName(recording.title)) + "\">Download MP3</a>\n";
     body += "<p class=\"footer\">A prepared-piano performance shared from TackPiano. "
             "<a href=\"/play/\">Play TackPiano</a> in your browser.</p>\n";
-    return page(escape(title) + " &middot; TackPiano", body,
+    // A window title takes no markup: the title goes between a first-strong isolate and its end (U+2068,
+    // U+2069), which close any embedding or override the title opened.
+    return page("\u2068" + escape(title) + "\u2069 &middot; TackPiano", body,
                 "A prepared-piano performance recorded on TackPiano, " + formatDate(recording.createdAtMs) +
                     ".");
 }

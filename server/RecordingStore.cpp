@@ -155,11 +155,19 @@ fs::path RecordingStore::mediaPath(const Recording& recording) const {
 StoreHealth RecordingStore::check() {
     StoreHealth records = _records->check();
     StoreHealth media = _media->check();
-    if (records.ok && media.ok)
+    // Below the low-water mark every upload is refused: that is no health.
+    StoreHealth room;
+    try {
+        requireRoom(0);
+    } catch (const StoreFullError& e) {
+        room = {false, std::string("uploads are refused: ") + e.what()};
+    }
+    if (records.ok && media.ok && room.ok)
         return {};
-    std::string problem = records.problem;
-    if (!media.ok)
-        problem += (problem.empty() ? "" : "; ") + media.problem;
+    std::string problem;
+    for (const StoreHealth* h : {&records, &media, &room})
+        if (!h->ok)
+            problem += (problem.empty() ? "" : "; ") + h->problem;
     return {false, problem};
 }
 

@@ -308,10 +308,10 @@ private:
         if (auto problem = titleProblem(_title, _server._config.maxTitleChars))
             return refusal(400, *problem);
         RecordingStore::PendingFile& file = *_file;
-        if (!Mp3Sniffer::looksLikeMp3(file.size(), [&](std::uint64_t offset, std::size_t length) {
+        if (auto problem = Mp3Sniffer::problem(file.size(), [&](std::uint64_t offset, std::size_t length) {
                 return file.readAt(offset, length);
             }))
-            return refusal(415, "The file is not an MP3 recording.");
+            return refusal(415, *problem);
         try {
             Recording rec = _server._store->commit(file, _title);
             _server._http->metrics().bytesStored.fetch_add(static_cast<std::uint64_t>(rec.sizeBytes),
@@ -633,7 +633,20 @@ Response ShareServer::handlePlay(const Request& req) {
 
 Response ShareServer::handleHealth(const Request&) {
     const StoreHealth health = _store->check();
-    Response r = health.ok ? textAnswer(200, "ok\n") : refusal(503, "Unhealthy: " + health.problem);
+    // One line, whatever the database's message holds (libpq's end with a newline and indent with tabs).
+    std::string problem;
+    for (char c : health.problem) {
+        const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (!blank)
+            problem += c;
+        else if (!problem.empty() && problem.back() != ' ')
+            problem += ' ';
+    }
+    while (!problem.empty() && problem.back() == ' ')
+        problem.pop_back();
+    if (problem.empty() || problem.back() != '.')
+        problem += '.';
+    Response r = health.ok ? textAnswer(200, "ok\n") : refusal(503, "Unhealthy: " + problem);
     r.setHeader("Cache-Control", "no-store");
     return r;
 }

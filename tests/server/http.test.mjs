@@ -56,7 +56,7 @@ test('curl uploads an MP3; the share page and the file serve it', async () => {
 
   const page = await curl(['-D', '-', `${server.url}${SHARE_PATH}?audio=${name}`]);
   assert.equal(page.status, 200);
-  assert.ok(page.body.includes('<h1>Evening &lt;b&gt;tune&lt;/b&gt; &amp; &quot;friends&quot;</h1>'), page.body);
+  assert.ok(page.body.includes('<h1><bdi>Evening &lt;b&gt;tune&lt;/b&gt; &amp; &quot;friends&quot;</bdi></h1>'), page.body);
   assert.ok(!page.body.includes('<b>tune'));
   assert.ok(page.body.includes(`<audio controls preload="metadata" src="/media/${name}.mp3">`));
   assert.ok(page.body.includes(`href="/media/${name}.mp3" download=`));
@@ -102,7 +102,7 @@ test('a form as Qt sends it (quoted boundary, title first, octet-stream file par
   assert.equal(r.status, 200, r.body);
   assert.match(r.body, /^OK[0-9A-Za-z]{12}$/);
   const page = await curl([`${server.url}${SHARE_PATH}?audio=${r.body.slice(2)}`]);
-  assert.ok(Buffer.from(page.body, 'latin1').toString('utf8').includes('<h1>Préparé ♪</h1>'));
+  assert.ok(Buffer.from(page.body, 'latin1').toString('utf8').includes('<h1><bdi>Préparé ♪</bdi></h1>'));
 });
 
 test('bad uploads are refused with an error and leave no file behind', async () => {

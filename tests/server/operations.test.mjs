@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, renameSync, rmSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { startServer, makeMp3, curl, multipart, tempDir, UPLOAD_PATH, SHARE_PATH } from './tackshare.mjs';
+import { startServer, runTackshare, makeMp3, curl, multipart, tempDir, UPLOAD_PATH, SHARE_PATH } from './tackshare.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -354,5 +354,48 @@ test('/play/ serves the web instrument with its types, cache lifetimes and polic
     await server.stop();
     rmSync(play, { recursive: true, force: true });
     rmSync(outside, { recursive: true, force: true });
+  }
+});
+
+test('what operators read: the space in /healthz, the real wait, a timed-out request\'s line, a taken port', async () => {
+  // Below the low-water mark every upload is refused, so the health check says so.
+  const full = await startServer(['--min-free-mb', '1073741824']);
+  try {
+    const health = await curl([full.url + '/healthz']);
+    assert.equal(health.status, 503);
+    assert.match(health.body, /^Error: Unhealthy: uploads are refused: only .+ free, and uploads stop at .+\.\n$/);
+  } finally {
+    await full.stop();
+  }
+
+  const server = await startServer(['--uploads-per-minute', '2', '--read-timeout', '1']);
+  const work = tempDir('tackshare-ops-');
+  try {
+    // Two uploads a minute come back at one every 30 s: the refusal says so, not a fixed minute.
+    const mp3 = await makeMp3(work, 0.5);
+    const send = () => curl(['-D', '-', '--form-string', 'title=t', '-F', `file=@${mp3}`, server.url + UPLOAD_PATH]);
+    assert.equal((await send()).status, 200);
+    assert.equal((await send()).status, 200);
+    const third = await send();
+    assert.equal(third.status, 429);
+    assert.match(third.body, /Retry-After: 30\r\n/i);
+
+    // A request whose line came but whose headers never ended is logged with its method and path.
+    const slow = await connect(server.port);
+    slow.socket.write('GET /slowly?secret=1 HTTP/1.1\r\nHost: x\r\n');
+    assert.ok(await until(() => slow.closed, 4000));
+    assert.match(slow.text, /^HTTP\/1\.1 408 /);
+    assert.ok(await until(() => /"GET \/slowly" 408 /.test(server.log())), server.log());
+    assert.doesNotMatch(server.log(), /secret/);
+
+    // A start on a taken port fails before it makes the data folder.
+    const folder = path.join(work, 'never-made');
+    const second = await runTackshare(['--host', '127.0.0.1', '--port', String(server.port), '--data', folder]);
+    assert.notEqual(second.code, 0);
+    assert.match(second.output, /port is taken/);
+    assert.ok(!existsSync(folder), 'the folder was made');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+    await server.stop();
   }
 });

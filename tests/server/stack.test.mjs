@@ -148,7 +148,7 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
         const { title, bytes } = stored.get(name);
         const page = await httpsRequest(`${nginx.url}${SHARE_PATH}?audio=${name}`, { agent });
         assert.equal(page.status, 200, name);
-        assert.ok(page.body.toString('utf8').includes(`<h1>${title}</h1>`), name);
+        assert.ok(page.body.toString('utf8').includes(`<h1><bdi>${title}</bdi></h1>`), name);
         const file = await httpsRequest(`${nginx.url}/media/${name}.mp3`, { agent });
         assert.equal(file.status, 200, name);
         assert.ok(file.body.equals(bytes), `${name}: the file differs`);

@@ -21,13 +21,34 @@ std::string frames(const std::string& header, std::size_t frameBytes, int count)
     return out;
 }
 
-std::string id3(std::size_t tagBytes) {
-    std::string out = "ID3\x03"s;
-    out += '\0';
-    out += '\0';
+std::string syncsafe(std::size_t n) {
+    std::string out;
     for (int shift : {21, 14, 7, 0})
-        out += static_cast<char>((tagBytes >> shift) & 0x7F);
-    return out + std::string(tagBytes, 'T');
+        out += static_cast<char>((n >> shift) & 0x7F);
+    return out;
+}
+
+/// An ID3v2 frame: its name, its size (plain in version 3, syncsafe in 4), flags, then `data`.
+std::string frame(const std::string& id, const std::string& data, int major = 3, char format = '\0') {
+    std::string size;
+    if (major == 4) {
+        size = syncsafe(data.size());
+    } else {
+        for (int shift : {24, 16, 8, 0})
+            size += static_cast<char>((data.size() >> shift) & 0xFF);
+    }
+    return id + size + '\0' + format + data;
+}
+
+/// An ID3v2 tag of version `major` around `frames`, with `padding` zero bytes after them.
+std::string tag(const std::string& frames, std::size_t padding = 0, int major = 3, char flags = '\0') {
+    return "ID3"s + static_cast<char>(major) + '\0' + flags + syncsafe(frames.size() + padding) + frames +
+           std::string(padding, '\0');
+}
+
+/// A tag with a title of `titleBytes` letters.
+std::string id3(std::size_t titleBytes) {
+    return tag(frame("TIT2", "\x03" + std::string(titleBytes, 'T')));
 }
 
 std::string id3v1() {
@@ -134,11 +155,93 @@ TEST(Mp3SnifferTest, AcceptsMp3AndRefusesWhatOnlyLooksLikeIt) {
         {"APE footer claiming more than the file",
          two +
              [] {
-                 std::string tag = ape(false);
-                 return tag.replace(tag.size() - 20, 4, "\xFF\xFF\x00\x00"s); // the footer's size field
+                 std::string apeTag = ape(false);
+                 return apeTag.replace(apeTag.size() - 20, 4, "\xFF\xFF\x00\x00"s); // the footer's size field
              }(),
          false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sniff(c.bytes), c.mp3) << c.what;
+}
+
+TEST(Mp3SnifferTest, TagsMustDescribeTheRecordingAndHoldNoOtherFile) {
+    const std::string audio = frames(MPEG1_L3, 417, 40); // about a second
+    const std::string png = "\x89PNG\r\n\x1A\n"s + noise(3000);
+    const std::string zip = "PK\x03\x04"s + noise(3000);
+    const std::string text = "\x03"s + "A prepared piano";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem; ///< nullptr: accepted; else a word of the refusal
+    };
+    const Case cases[] = {
+        {"texts, a comment, a link, a small private frame",
+         tag(frame("TIT2", text) + frame("TPE1", "\x00Someone"s) +
+                 frame("COMM", "\x03"
+                               "eng\0A note"s) +
+                 frame("WOAR", "https://example.org/") + frame("PRIV", "owner\0\x01\x02\x03"s) +
+                 frame("TXXX", "\x01\xFF\xFE"
+                               "A\0\0\0B\0"s),
+             100) +
+             audio,
+         nullptr},
+        {"a cover picture", tag(frame("APIC", "\x00image/png\0\x03\0"s + png)) + audio, nullptr},
+        {"ID3v2.4 with syncsafe frame sizes",
+         tag(frame("TIT2", text, 4) + frame("TALB", text, 4), 10, 4) + audio, nullptr},
+        {"ID3v2.2", "ID3\x02\0\0"s + syncsafe(6 + 17) + "TT2" + "\0\0\x11"s + text + audio, nullptr},
+        {"2 MB of archive in a tag before one frame",
+         tag(frame("TXXX", "\x00zip\0"s + "PK\x03\x04"s + noise(2 << 20))) + frames(MPEG1_L3, 417, 1),
+         "larger"},
+        {"a 20 KB tag before a single frame",
+         tag(frame("TIT2", "\x03"s + std::string(20000, 'a'))) + frames(MPEG1_L3, 417, 1), "larger"},
+        {"an archive in a text frame",
+         tag(frame("TXXX", "\x00"
+                           "d\0"s +
+                               zip)) +
+             audio,
+         "something other"},
+        {"an archive as the picture", tag(frame("APIC", "\x00image/png\0\x03\0"s + zip)) + audio,
+         "something other"},
+        {"a picture that is no picture", tag(frame("APIC", "\x00image/png\0\x03\0"s + noise(500))) + audio,
+         "something other"},
+        {"markup in a comment",
+         tag(frame("COMM", "\x00"
+                           "eng\0<script>alert(1)</script>"s)) +
+             audio,
+         "something other"},
+        {"binary bytes in a text frame", tag(frame("TIT2", "\x00"s + noise(500))) + audio, "something other"},
+        {"a general object frame",
+         tag(frame("GEOB", "\x00"
+                           "a\0b\0c\0"s +
+                               noise(200))) +
+             audio,
+         "something other"},
+        {"a compressed frame", tag(frame("TIT2", text, 3, '\x80')) + audio, "something other"},
+        {"an unsynchronised tag", tag(frame("TIT2", text), 0, 3, '\x80') + audio, "something other"},
+        {"bytes hidden after the padding", tag(frame("TIT2", text) + std::string(50, '\0') + "data") + audio,
+         "something other"},
+        {"a private frame of 4 KB", tag(frame("PRIV", "o\0"s + noise(4000))) + audio, "something other"},
+        {"an APE tag", audio + ape(true), nullptr},
+        {"an archive in an APE tag",
+         audio +
+             [] {
+                 std::string t = ape(false);
+                 return t.replace(t.find("Tune1"), 5, "PK\x03\x04x"s);
+             }(),
+         "something other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto problem =
+            Mp3Sniffer::problem(c.bytes.size(), [&](std::uint64_t offset, std::size_t length) {
+                return offset >= c.bytes.size() ? std::string() : c.bytes.substr(offset, length);
+            });
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << *problem;
+        } else {
+            ASSERT_TRUE(problem);
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+            EXPECT_EQ(problem->back(), '.');
+        }
+    }
 }

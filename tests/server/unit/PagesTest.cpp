@@ -12,11 +12,13 @@ TEST(PagesTest, EscapesTheTitleEverywhereItAppears) {
     server::Recording rec{"AbCdEfGhIjKl", "<script>alert('x')</script> & \"friends\"", 1234, 1798027200000};
     const std::string html = Pages::share(rec);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
-    EXPECT_NE(html.find("<h1>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;friends&quot;</h1>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "<h1><bdi>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;friends&quot;</bdi></h1>"),
+        std::string::npos);
     EXPECT_NE(html.find("src=\"/media/AbCdEfGhIjKl.mp3\""), std::string::npos);
     EXPECT_NE(html.find("23 December 2026"), std::string::npos);
-    EXPECT_NE(html.find("<meta property=\"og:title\" content=\"&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("<meta property=\"og:title\" content=\"\u2068&lt;script&gt;"), std::string::npos);
     EXPECT_NE(html.find("download=\"_script_alert__x____script_ _ _friends_.mp3\""), std::string::npos);
 }
 
@@ -80,4 +82,13 @@ TEST(PagesTest, StoredNamesAreRandomBase62) {
     EXPECT_EQ(names.size(), 1000u);
     for (const char* bad : {"", "abc", "AbCdEfGhIjK/", "../../../etc", "AbCdEfGhIjKlm", "AbCdEfGhIjK."})
         EXPECT_FALSE(server::StoredName::isWellFormed(bad)) << bad;
+}
+
+TEST(PagesTest, ATitlesDirectionMarksStopAtItsEnd) {
+    // A right-to-left override at the start of a title would turn the rest of the page's line around.
+    server::Recording rec{"AbCdEfGhIjKl", "\u202E3pm.exe", 1234, 1798027200000};
+    const std::string html = Pages::share(rec);
+    EXPECT_NE(html.find("<h1><bdi>\u202E3pm.exe</bdi></h1>"), std::string::npos);
+    EXPECT_NE(html.find("<title>\u2068\u202E3pm.exe\u2069 &middot; TackPiano</title>"), std::string::npos);
+    EXPECT_NE(html.find("content=\"\u2068\u202E3pm.exe\u2069 &middot; TackPiano\""), std::string::npos);
 }
