@@ -83,11 +83,34 @@ export class DocumentsDirectory {
       const transaction = db.transaction(STORE, 'readwrite');
       transaction.objectStore(STORE).put({ fileName: `${name}.${extension}`, bytes: copy, size: copy.byteLength, created: Date.now() });
       await done(transaction);
-      // Ask the browser to keep the library when storage runs short (where it lets the page ask).
-      navigator.storage?.persist?.().catch(() => {});
+      this.keepStorage();
       return '';
     } catch (error) {
       return DocumentsDirectory.describe(error);
+    }
+  }
+
+  /**
+   * Asks the browser, once a visit, to keep the library when its storage runs short instead of clearing it
+   * (browsers may evict a site's storage; iOS does after weeks without a visit). Answers whether the
+   * browser keeps it, or null where it cannot be asked.
+   */
+  keepStorage() {
+    this._keeping ??= (async () => {
+      const storage = globalThis.navigator?.storage;
+      if (!storage?.persist || !storage.persisted) return null;
+      return (await storage.persisted()) || storage.persist();
+    })().catch(() => null);
+    return this._keeping;
+  }
+
+  /** Whether the browser has promised to keep the library: true, false, or null where it cannot say. */
+  async storageKept() {
+    try {
+      const storage = globalThis.navigator?.storage;
+      return storage?.persisted ? await storage.persisted() : null;
+    } catch {
+      return null;
     }
   }
 

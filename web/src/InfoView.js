@@ -79,6 +79,7 @@ export class InfoView {
 
   buildTablet() {
     const nav = element('nav', 'info-nav');
+    nav.setAttribute('aria-label', 'Information sections');
     nav.append(element('p', 'info-nav-title', Texts.INFORMATION));
     this.sections = {
       appGuide: () => {

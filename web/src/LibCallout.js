@@ -1,7 +1,9 @@
 // The library: the recordings saved in this browser, each with its name, date and size, to play, share or
-// delete. Opened under the library button; "CLOSE_LIB" asks its owner to close it, "save_and_share" to
-// share the selected recording.
+// delete, to download, and where the browser can hand files to other apps (Web Share), to send. It says
+// when the browser has not promised to keep its storage. Opened under the library button; "CLOSE_LIB"
+// asks its owner to close it, "save_and_share" to share the selected recording through the sharing server.
 import { Alert } from './Alert.js';
+import { Download } from './Download.js';
 import { FileWithDescription } from './FileWithDescription.js';
 import { ImageButton } from './ImageButton.js';
 import { LibCalloutItemRenderer } from './LibCalloutItemRenderer.js';
@@ -9,6 +11,16 @@ import { SaveEvent } from './SaveEvent.js';
 import { Texts } from './Texts.js';
 
 const CALLOUT_WIDTH = 500;
+const STORAGE_NOT_KEPT = 'This browser has not promised to keep these recordings and may clear them when its storage runs short. Download the ones you want to keep.';
+const CANNOT_SEND = 'This browser cannot hand a recording to other apps. Download it instead.';
+
+function textButton(label, className) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = `text-button ${className}`;
+  button.textContent = label;
+  return button;
+}
 
 export class LibCallout extends EventTarget {
   static CLOSE_LIB = 'CLOSE_LIB';
@@ -29,6 +41,7 @@ export class LibCallout extends EventTarget {
     this.arrow = document.createElement('div');
     this.arrow.className = 'callout-arrow';
     const header = document.createElement('header');
+    header.setAttribute('role', 'none');
     const title = document.createElement('h2');
     title.textContent = Texts.LIBRARY_TITLE;
     this.shareButton = new ImageButton('Share', 'shareOffIcon', 'shareOnIcon', 'share-button');
@@ -40,12 +53,23 @@ export class LibCallout extends EventTarget {
     header.append(title, toolGroup);
     this.fileList = document.createElement('ul');
     this.fileList.className = 'file-list';
-    this.fileList.setAttribute('role', 'listbox');
     this.fileList.setAttribute('aria-label', 'Saved recordings');
     this.emptyLabel = document.createElement('p');
     this.emptyLabel.className = 'empty-list';
     this.emptyLabel.textContent = Texts.LIBRARY_EMPTY;
-    this.element.append(this.arrow, header, this.fileList, this.emptyLabel);
+    this.storageNote = document.createElement('p');
+    this.storageNote.className = 'storage-note';
+    this.storageNote.textContent = STORAGE_NOT_KEPT;
+    this.storageNote.hidden = true;
+    this.downloadButton = textButton('Download', 'download-button');
+    this.sendButton = textButton('Send to an app', 'send-button');
+    this.sendButton.hidden = !LibCallout.canSendFiles();
+    const footer = document.createElement('footer');
+    footer.className = 'lib-footer';
+    footer.append(this.downloadButton, this.sendButton);
+    this.element.append(this.arrow, header, this.fileList, this.emptyLabel, this.storageNote, footer);
+    this.downloadButton.addEventListener('click', () => this.onDownloadClicked());
+    this.sendButton.addEventListener('click', () => this.onSendClicked());
 
     this.closeButton.addEventListener('press', () => this.dispatchEvent(new Event(LibCallout.CLOSE_LIB, { bubbles: true })));
     this.shareButton.addEventListener('click', () => this.onShareClicked());
@@ -73,6 +97,7 @@ export class LibCallout extends EventTarget {
     }
     this.emptyLabel.hidden = this.rows.length > 0;
     this.updateButtons();
+    this.storageNote.hidden = this.rows.length === 0 || (await this.documents.storageKept()) !== false;
   }
 
   selectRow(index) {
@@ -85,8 +110,68 @@ export class LibCallout extends EventTarget {
 
   updateButtons() {
     const selected = this.selectedIndex >= 0;
-    this.shareButton.element.setAttribute('aria-disabled', String(!selected));
-    this.deleteButton.element.setAttribute('aria-disabled', String(!selected));
+    for (const button of [this.shareButton.element, this.deleteButton.element, this.downloadButton, this.sendButton]) {
+      button.setAttribute('aria-disabled', String(!selected));
+    }
+    // Handing a file to another app must happen within the touch that asks: its bytes are read beforehand.
+    const file = this.selectedFile;
+    this.sending = file && !this.sendButton.hidden ? this.fileToSend(file) : null;
+  }
+
+  /** Whether this browser can hand a recording to the phone's apps (the Web Share API for files). */
+  static canSendFiles() {
+    try {
+      return Boolean(navigator.canShare?.({ files: [new File([new Uint8Array(1)], 'probe.mp3', { type: 'audio/mpeg' })] }));
+    } catch {
+      return false;
+    }
+  }
+
+  /** The saved recording `file` as a File to hand on, read once; null when it is gone. */
+  fileToSend(file) {
+    const reading = { file: null, done: false };
+    reading.ready = this.documents.readFile(file.file).then(
+      (bytes) => { reading.file = bytes ? new File([bytes], file.file, { type: 'audio/mpeg' }) : null; },
+      () => { reading.file = null; }).finally(() => { reading.done = true; });
+    return reading;
+  }
+
+  async onDownloadClicked() {
+    const file = this.selectedFile;
+    if (!file) return;
+    let bytes;
+    try {
+      bytes = await this.documents.readFile(file.file);
+    } catch (error) {
+      Alert.show(Texts.LOAD_ERROR_PREFIX + (error?.message ?? error));
+      return;
+    }
+    if (!bytes) {
+      Alert.show(`Error: ${file.file} was not found.`);
+      return;
+    }
+    Download.offer(bytes, file.file);
+  }
+
+  async onSendClicked() {
+    const file = this.selectedFile;
+    const sending = this.sending;
+    if (!file || !sending) return;
+    if (!sending.done) await sending.ready;
+    if (!sending.file) {
+      Alert.show(`Error: ${file.file} was not found.`);
+      return;
+    }
+    if (!navigator.canShare?.({ files: [sending.file] })) {
+      Alert.show(CANNOT_SEND);
+      return;
+    }
+    try {
+      await navigator.share({ files: [sending.file], title: file.name });
+    } catch (error) {
+      // Closing the phone's share sheet is no failure.
+      if (error?.name !== 'AbortError') Alert.show(Texts.ERROR_PREFIX + (error?.message ?? error));
+    }
   }
 
   get selectedFile() {

@@ -20,8 +20,6 @@ export class LibCalloutItemRenderer extends EventTarget {
 
     this.element = document.createElement('li');
     this.element.className = 'lib-row';
-    this.element.setAttribute('role', 'option');
-    this.element.setAttribute('aria-selected', 'false');
     this.togglePlayButton = new ToggleImageButton(`${Texts.PLAY} ${myFile.name}`, 'itemPlayUnselectedIcon', 'itemPlayOnIcon', 'row-play');
     const texts = document.createElement('div');
     texts.className = 'lib-row-texts';
@@ -48,7 +46,9 @@ export class LibCalloutItemRenderer extends EventTarget {
     this.currentState = state;
     const selected = state === LibCalloutItemRenderer.SELECTED;
     this.element.classList.toggle('selected', selected);
-    this.element.setAttribute('aria-selected', String(selected));
+    // A list item holds its play button, so it is no option of a listbox: the selected one is "current".
+    if (selected) this.element.setAttribute('aria-current', 'true');
+    else this.element.removeAttribute('aria-current');
     this.togglePlayButton.upImage = selected ? 'itemPlayOffIcon' : 'itemPlayUnselectedIcon';
     if (!selected && this._isPlaying) this.stop();
   }

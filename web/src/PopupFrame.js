@@ -7,6 +7,7 @@ export function makePopupFrame(title, headerImage, className) {
   element.setAttribute('role', 'dialog');
   element.setAttribute('aria-label', title);
   const header = document.createElement('header');
+  header.setAttribute('role', 'none'); // the dialog's own top, not the page's banner
   const picture = document.createElement('img');
   picture.alt = '';
   picture.src = Icons.url(headerImage);

@@ -58,6 +58,7 @@ export class SoundItemRenderer {
     this.label.textContent = soundVo.name;
     this.keyHint = document.createElement('span');
     this.keyHint.className = 'tile-key';
+    this.keyHint.setAttribute('aria-hidden', 'true');
     this.element.append(this.label, this.keyHint);
 
     this.element.addEventListener('keydown', (event) => {
@@ -78,7 +79,13 @@ export class SoundItemRenderer {
     return event.key === 'Enter' || event.key === ' ';
   }
 
-  set keyLabel(text) { this.keyHint.textContent = text; }
+  // The key is drawn, not written into the tile's text (its name stays the note's; the key is in its
+  // description).
+  set keyLabel(text) {
+    this.keyHint.dataset.key = text;
+    this.element.setAttribute('aria-description',
+      `Note tile. Higher on the tile plays louder.${text ? ` Key ${text} plays it.` : ''}`);
+  }
 
   get isReady() { return this.debugInfo === 'loaded'; }
 

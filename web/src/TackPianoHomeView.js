@@ -102,6 +102,7 @@ export class TackPianoHomeView {
     this.topBackground.addEventListener('click', () => this.setState(TackPianoHomeView.NORMAL));
     const actions = document.createElement('nav');
     actions.className = 'action-area';
+    actions.setAttribute('aria-label', 'Toolbar');
 
     this.infoButton = new ToolbarButton('Information', 'infoIcon');
     this.infoButton.element.addEventListener('click', () =>

@@ -237,7 +237,7 @@ test('a saved recording is in the downloads and, after a reload, in the library 
     assert.match(await page.textContent('.lib-row-stats'), /^\d\d\/\d\d\/\d{4} {2}\d+K$/);
     await page.click('.lib-row .row-play');
     await page.waitForFunction(() => window.tackPiano.home.callout.rows[0].channel !== null, null, { timeout: 5000 });
-    assert.equal(await page.getAttribute('.lib-row', 'aria-selected'), 'true');
+    assert.equal(await page.getAttribute('.lib-row', 'aria-current'), 'true');
     const duration = await page.evaluate(() => window.tackPiano.home.callout.rows[0].channel && true);
     assert.ok(duration);
     await page.click('.lib-callout .delete-button');
@@ -362,4 +362,153 @@ test('an upload the server refuses ends in the app\'s connectivity alert; the sa
   } finally {
     await small.stop();
   }
+});
+
+test('with the on-screen keyboard up the save dialog scrolls, and every control is reachable in both orientations', async () => {
+  // What the keyboard leaves of a phone: 844 by 180 on its side, 390 by 400 upright.
+  for (const size of [{ width: 844, height: 180 }, { width: 390, height: 400 }]) {
+    await withPage(server, { ...PHONE, viewport: size, screen: { width: 390, height: 844 } }, async (page) => {
+      await record(page, [[0, 0.1, 0]]);
+      const controls = ['.save-popup .close-button', '.save-popup .file-name', '.save-popup .play-button',
+        '.save-popup .save-and-share-button'];
+      for (const selector of controls) {
+        // Brought into view as the browser does for the focus or a finger's scroll, the control is where
+        // a touch on it lands, inside the screen.
+        const reach = await page.$eval(selector, (control) => {
+          control.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+          const box = control.getBoundingClientRect();
+          const x = box.left + box.width / 2;
+          const y = box.top + box.height / 2;
+          const inside = box.top >= 0 && box.bottom <= visualViewport.height && box.left >= 0 && box.right <= visualViewport.width;
+          return { inside, hit: control.contains(document.elementFromPoint(x, y)) };
+        });
+        assert.deepEqual(reach, { inside: true, hit: true }, `${selector} at ${size.width} by ${size.height}`);
+      }
+      // A button scrolled to answers a tap.
+      await page.fill('.save-popup .file-name', 'Side');
+      await page.tap('.save-popup .play-button');
+      await page.waitForFunction(() => window.tackPiano.home.helper.wav !== null, null, { timeout: 20000 });
+    });
+  }
+});
+
+/** A fresh browser on `device` whose page gets `init` run before its own scripts; answers context and page. */
+async function openWith(device, init, arg) {
+  const context = await launch(device);
+  if (init) await context.addInitScript(init, arg);
+  return { context, page: await openPlay(context, server) };
+}
+
+const seed = (page, name, bytes) => page.evaluate(([n, b]) =>
+  window.tackPiano.home.helper.documents.writeFile(n, 'mp3', new Uint8Array(b)), [name, bytes]);
+
+test('the library downloads a take on request, and where Web Share takes files it sends the take to an app', async () => {
+  // This Chromium has no Web Share: the library offers the download only.
+  let { context, page } = await openWith(TABLET);
+  try {
+    const bytes = Array.from({ length: 3000 }, (_, i) => (i * 7) & 255);
+    assert.equal(await seed(page, 'Take one', bytes), '');
+    await page.click('.toolbar-button[aria-label="Recordings"]');
+    await page.waitForSelector('.lib-row');
+    assert.equal(await page.isVisible('.lib-callout .send-button'), false);
+    assert.equal(await page.getAttribute('.lib-callout .download-button', 'aria-disabled'), 'true');
+    await page.click('.lib-row-name');
+    assert.equal(await page.getAttribute('.lib-callout .download-button', 'aria-disabled'), 'false');
+    const download = page.waitForEvent('download');
+    await page.click('.lib-callout .download-button');
+    const file = await download;
+    assert.equal(file.suggestedFilename(), 'Take one.mp3');
+    assert.deepEqual(Array.from(readFileSync(await file.path())), bytes);
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+
+  // A phone's browser with Web Share for files: the take goes to the share sheet as an MP3 file; closing
+  // the sheet is no failure, a refusal is an alert.
+  ({ context, page } = await openWith(PHONE, () => {
+    window.sent = [];
+    window.shareAnswer = null;
+    Navigator.prototype.canShare = function canShare(data) {
+      return Array.isArray(data?.files) && data.files.every((f) => f instanceof File);
+    };
+    Navigator.prototype.share = async function share(data) {
+      const files = await Promise.all(data.files.map(async (f) => ({ name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer())) })));
+      window.sent.push({ title: data.title, files });
+      if (window.shareAnswer) throw new DOMException('no', window.shareAnswer);
+    };
+  }));
+  try {
+    const bytes = Array.from({ length: 2000 }, (_, i) => (i * 13) & 255);
+    await seed(page, 'For the band', bytes);
+    await page.click('.toolbar-button[aria-label="Recordings"]');
+    await page.waitForSelector('.lib-row');
+    await page.click('.lib-row-name');
+    await page.click('.lib-callout .send-button');
+    await page.waitForFunction(() => window.sent.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.sent),
+      [{ title: 'For the band', files: [{ name: 'For the band.mp3', type: 'audio/mpeg', bytes }] }]);
+    await page.evaluate(() => { window.shareAnswer = 'AbortError'; });
+    await page.click('.lib-callout .send-button');
+    await page.waitForFunction(() => window.sent.length === 2);
+    await page.waitForTimeout(100);
+    assert.deepEqual(await alerts(page), []);
+    await page.evaluate(() => { window.shareAnswer = 'NotAllowedError'; });
+    await page.click('.lib-callout .send-button');
+    await page.waitForSelector('.alert-popup');
+    assert.deepEqual(await alerts(page), ['Error: no']);
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the first save asks the browser to keep its storage, and the library says when it has not promised to', async () => {
+  for (const granted of [false, true]) {
+    const { context, page } = await openWith(PHONE, (answer) => {
+      window.persistAsked = 0;
+      let persisted = false;
+      StorageManager.prototype.persisted = async () => persisted;
+      StorageManager.prototype.persist = async () => { window.persistAsked++; persisted = answer; return answer; };
+    }, granted);
+    try {
+      await page.click('.toolbar-button[aria-label="Recordings"]');
+      await page.waitForSelector('.lib-callout .empty-list');
+      assert.equal(await page.isVisible('.lib-callout .storage-note'), false, 'a note over an empty library');
+      await page.click('.lib-callout .close-button');
+      await seed(page, 'First', [1, 2, 3]);
+      await seed(page, 'Second', [4, 5, 6]);
+      assert.equal(await page.evaluate(() => window.persistAsked), 1);
+      await page.click('.toolbar-button[aria-label="Recordings"]');
+      await page.waitForSelector('.lib-row');
+      await page.waitForFunction(() => window.tackPiano.home.callout.ready.then(() => true));
+      assert.equal(await page.isVisible('.lib-callout .storage-note'), !granted);
+      if (!granted) assert.match(await page.textContent('.lib-callout .storage-note'), /may clear them .* Download the ones/);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('a full storage is an alert that names the cause, and the take stays in the dialog to save once there is room', async () => {
+  await withPage(server, TABLET, async (page) => {
+    await record(page, [[0, 0.1, 0], [1, 0.5, 150]]);
+    // The browser's own quota for the page, far below one take.
+    const cdp = await page.context().newCDPSession(page);
+    const origin = new URL(page.url()).origin;
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1024 });
+    await page.fill('.save-popup .file-name', 'Too big');
+    await page.click('.save-popup .save-button');
+    await page.waitForSelector('.alert-popup', { timeout: 20000 });
+    assert.deepEqual(await alerts(page), ['Error: There is no room left in this browser\'s storage for the recording.']);
+    await closeAlerts(page);
+    assert.equal(await page.inputValue('.save-popup .file-name'), 'Too big');
+    assert.deepEqual(await page.evaluate(() => window.tackPiano.home.helper.documents.list()), []);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    const download = page.waitForEvent('download');
+    await page.click('.save-popup .save-button');
+    await download;
+    await page.waitForSelector('.save-popup', { state: 'detached', timeout: 20000 });
+    assert.deepEqual((await page.evaluate(() => window.tackPiano.home.helper.documents.list())).map((f) => f.fileName), ['Too big.mp3']);
+  });
 });
