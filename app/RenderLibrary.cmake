@@ -14,7 +14,18 @@ set(TACKPIANO_RENDER_SOURCES
   ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteCatalogue.cpp
   ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteSounds.h
   ${PROJECT_SOURCE_DIR}/app/assets/mp3/NoteSounds.cpp
-  ${PROJECT_SOURCE_DIR}/app/util/InParallel.h)
+  ${PROJECT_SOURCE_DIR}/app/util/InParallel.h
+  ${PROJECT_SOURCE_DIR}/app/util/AppTexts.h
+  ${PROJECT_SOURCE_DIR}/app/util/DeviceServices.h
+  ${PROJECT_SOURCE_DIR}/app/util/FileNameRules.h
+  ${PROJECT_SOURCE_DIR}/app/util/FileNameRules.cpp
+  ${PROJECT_SOURCE_DIR}/app/util/Percent.h
+  ${PROJECT_SOURCE_DIR}/app/util/UploadProtocol.h
+  ${PROJECT_SOURCE_DIR}/app/util/UploadProtocol.cpp
+  ${PROJECT_SOURCE_DIR}/app/vo/Bytes.h)
+file(GLOB TACKPIANO_CONTROLLER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/helpers/*.h
+  ${PROJECT_SOURCE_DIR}/app/helpers/*.cpp)
+list(APPEND TACKPIANO_RENDER_SOURCES ${TACKPIANO_CONTROLLER_SOURCES})
 add_library(tackpiano_render STATIC ${TACKPIANO_RENDER_SOURCES})
 # Notes are opened and decoded side by side (app/util/InParallel.h).
 find_package(Threads REQUIRED)

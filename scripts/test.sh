@@ -9,6 +9,7 @@ jobs=$(nproc)
 
 echo "== checkers: clang-format, ESLint, qmllint"
 "$root/scripts/check-format.sh"
+"$root/scripts/check-plain.sh"
 
 echo "== engine under ASan and UBSan (build-asan/)"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTP_ENGINE_ONLY=ON -DTP_SANITIZE=ON -DTP_WARNINGS_AS_ERRORS=ON >/dev/null

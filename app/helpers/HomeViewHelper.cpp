@@ -2,127 +2,77 @@
 
 #include "app/IRenderTimer.h"
 #include "app/TackPianoRenderer.h"
-#include "app/assets/images/icons/Icons.h"
-#include "app/events/FileUploadedEvent.h"
-#include "app/util/Alert.h"
-#include "app/util/Environment.h"
-#include "app/util/FileUpload.h"
-#include "app/views/TackPianoHomeView.h"
-#include "app/views/popups/PopupLayer.h"
-#include "app/views/popups/ProgressDisplayPopup.h"
-#include "app/views/popups/SaveRecordingPopup.h"
-#include "app/vo/SoundVo.h"
-#include "platform/browser/IBrowser.h"
+#include "app/util/AppTexts.h"
+#include "app/util/FileNameRules.h"
+#include "app/util/Percent.h"
+#include "app/util/UploadProtocol.h"
 #include "platform/clock/IMillisecondClock.h"
-#include "platform/encoding/IMp3Encoder.h"
-#include "platform/files/DocumentsDirectory.h"
-#include "platform/files/IDocumentsFolder.h"
-#include "platform/network/IReachabilityCheck.h"
-#include "platform/network/IUpload.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace app {
 
 namespace {
-// Lets go of an adapter that may be sending the notification being handled: it is silenced at once and
-// deleted once that notification has returned.
-template <typename Adapter> void dropLater(std::unique_ptr<Adapter>& adapter, QObject* listener) {
-    if (!adapter)
-        return;
-    adapter->disconnect(listener);
-    adapter.release()->deleteLater();
+std::string text(std::string_view words) {
+    return std::string(words);
 }
 } // namespace
 
-HomeViewHelper::HomeViewHelper(TackPianoHomeView* view, Services services, QObject* parent)
-    : QObject(parent), _view(view), _services(std::move(services)) {
-    if (_services.clock == nullptr || _services.documents == nullptr || _services.browser == nullptr ||
-        _services.soundOutput == nullptr || !_services.makeMp3Encoder || !_services.makeReachabilityCheck ||
-        !_services.makeUpload || !_services.makeRenderTimer)
-        throw std::invalid_argument("HomeViewHelper needs every service but the live sound");
+HomeViewHelper::HomeViewHelper(IHomePresenter& presenter, DeviceServices services)
+    : _presenter(presenter), _services(std::move(services)) {
+    if (_services.clock == nullptr || _services.documents == nullptr || _services.encoder == nullptr ||
+        _services.reachability == nullptr || _services.upload == nullptr || !_services.makeRenderTimer)
+        throw std::invalid_argument("HomeViewHelper needs every service");
 }
 
 HomeViewHelper::~HomeViewHelper() {
-    removeSaveDialog();
     for (const auto& job : _jobs) {
-        if (job->popup)
-            PopupLayer::instance().removePopup(job->popup);
+        cancelWork(*job);
         if (job->renderListener != 0 && _renderer)
             _renderer->removeProgressListener(job->renderListener);
     }
-    _jobs.clear();
 }
 
 // ---- Recorder ------------------------------------------------------------------------------------------
 
-void HomeViewHelper::setIsRecording(bool recording) {
-    if (recording == _isRecording)
-        return;
+void HomeViewHelper::setRecording(bool recording) {
     _isRecording = recording;
-    emit isRecordingChanged();
-}
-
-void HomeViewHelper::setRecordButtonImage(bool recording) {
-    if (_view != nullptr)
-        _view->setRecordButtonImage(recording ? Icons::stopIcon() : Icons::recordIcon());
+    _presenter.recorderChanged(_isRecording, recordedNoteCount());
 }
 
 void HomeViewHelper::recordButtonClickHandler() {
-    setRecordButtonImage(false);
     if (_isRecording) {
-        setIsRecording(false);
+        setRecording(false);
         // The next save renders this recording afresh.
-        wav.clear();
+        wav.reset();
         if (!sequence.empty())
             openSaveDialog();
         return;
     }
     sequence.clear();
-    emit recordedNoteCountChanged();
     firstTime = -1;
-    setIsRecording(true);
-    setRecordButtonImage(true);
+    setRecording(true);
 }
 
-void HomeViewHelper::itemCallback(const SoundVo& entry, double volume) {
+void HomeViewHelper::itemCallback(std::uint32_t sampleIndex, double volume, double eventTimeMs) {
     if (!_isRecording)
         return;
-    const double now = _services.clock->nowMs();
+    // Whole milliseconds, as the runtime's clock gives them; two notes of one touch share the touch's time.
+    const double now =
+        std::floor(eventTimeMs >= 0 && std::isfinite(eventTimeMs) ? eventTimeMs : _services.clock->nowMs());
     if (firstTime == -1)
         firstTime = now;
-    sequence.push_back({now - firstTime, entry.index(), volume});
-    emit recordedNoteCountChanged();
+    // Events of different fingers may be handled out of order: offsets never go back.
+    double offset = std::max(0.0, now - firstTime);
+    if (!sequence.empty())
+        offset = std::max(offset, sequence.back().offsetMs);
+    sequence.push_back({offset, sampleIndex, volume});
+    _presenter.recorderChanged(true, recordedNoteCount());
 }
 
-// ---- Addresses and state -------------------------------------------------------------------------------
-
-SaveRecordingPopup* HomeViewHelper::saveView() const {
-    return _saveView.data();
-}
-
-QString HomeViewHelper::documentsPath() const {
-    return _services.documents->path();
-}
-
-QUrl HomeViewHelper::homePageUrl() const {
-    QUrl url = _services.serverUrl;
-    url.setPath(QStringLiteral("/"));
-    url.setQuery(QString());
-    return url;
-}
-
-QUrl HomeViewHelper::sharePageUrl(const QString& storedName) const {
-    QUrl url = _services.serverUrl;
-    url.setPath(SHARE_PATH);
-    // Every character that could end or change the query ("&", "#", "+", space) is percent-encoded.
-    url.setQuery(QStringLiteral("audio=") + QString::fromLatin1(QUrl::toPercentEncoding(storedName)),
-                 QUrl::StrictMode);
-    return url;
-}
+// ---- State ---------------------------------------------------------------------------------------------
 
 std::vector<const HomeViewHelper::Job*> HomeViewHelper::jobs() const {
     std::vector<const Job*> list;
@@ -133,7 +83,7 @@ std::vector<const HomeViewHelper::Job*> HomeViewHelper::jobs() const {
 
 const HomeViewHelper::Job* HomeViewHelper::dialogJob() const {
     for (const auto& job : _jobs)
-        if (job->dialog && job->dialog == _saveView)
+        if (job->dialog != 0 && job->dialog == _dialog)
             return job.get();
     return nullptr;
 }
@@ -145,9 +95,9 @@ const HomeViewHelper::Job* HomeViewHelper::shareJob() const {
     return nullptr;
 }
 
-ProgressDisplayPopup* HomeViewHelper::popup() const {
+WorkId HomeViewHelper::dialogPopup() const {
     const Job* job = dialogJob();
-    return job != nullptr ? job->popup.data() : nullptr;
+    return job != nullptr ? job->popup : 0;
 }
 
 HomeViewHelper::Job* HomeViewHelper::find(const Job* job) {
@@ -157,122 +107,119 @@ HomeViewHelper::Job* HomeViewHelper::find(const Job* job) {
     return nullptr;
 }
 
+HomeViewHelper::Job* HomeViewHelper::awaiting(WorkId work, Stage stage) {
+    if (work == 0)
+        return nullptr;
+    for (const auto& job : _jobs)
+        if (job->work == work && job->stage == stage)
+            return job.get();
+    return nullptr;
+}
+
 // ---- The save dialog -----------------------------------------------------------------------------------
 
 void HomeViewHelper::openSaveDialog() {
     removeSaveDialog();
-    _saveView =
-        new SaveRecordingPopup(*_services.soundOutput, {Environment::isTablet(), Environment::getOS()}, this);
-    _saveViewListeners = {
-        _saveView->addEventListener(SaveRecordingPopup::RENDER_REQUEST,
-                                    [this](const Event&) { onRenderRequest(); }),
-        _saveView->addEventListener(SaveRecordingPopup::CLOSE_SAVE_RECORDING_VIEW,
-                                    [this](const Event&) { onCloseSaveRecordingView(); }),
-        _saveView->addEventListener(
-            SaveEvent::SAVE_FILE,
-            [this](const Event& e) { onSaveRequest(static_cast<const SaveEvent&>(e), false); }),
-        _saveView->addEventListener(
-            SaveEvent::SAVE_AND_SHARE,
-            [this](const Event& e) { onSaveRequest(static_cast<const SaveEvent&>(e), true); }),
-    };
-    PopupLayer::instance().addPopup(_saveView, _view, true);
-    emit saveDialogRequested();
+    _dialog = ++_dialogsOpened;
+    _presenter.openSaveDialog();
 }
 
 void HomeViewHelper::removeSaveDialog() {
-    if (!_saveView)
+    if (_dialog == 0)
         return;
-    // A check or a preview has nothing left to go on with; a save under way finishes (and shares, if asked)
-    // without its dialog.
+    // A check, a find or a preview has nothing left to go on with; a save under way finishes (and shares,
+    // if asked) without its dialog.
     std::vector<Job*> ending;
     for (const auto& job : _jobs) {
-        if (job->dialog != _saveView)
+        if (job->dialog != _dialog)
             continue;
         // A render would go on into the next recording's render, which takes the one renderer.
         if (job->stage == Stage::Checking || job->stage == Stage::Rendering || job->kind == JobKind::Listen)
             ending.push_back(job.get());
         else
-            job->dialog = nullptr;
+            job->dialog = 0;
     }
     for (Job* job : ending)
         moveTo(*job, Stage::Done);
-    PopupLayer::instance().removePopup(_saveView);
-    for (const auto id : _saveViewListeners)
-        _saveView->removeEventListener(id);
-    _saveViewListeners.clear();
-    // Deleted later: the dialog may be dispatching the event that closes it.
-    _saveView->deleteLater();
-    _saveView = nullptr;
+    _dialog = 0;
+    _presenter.closeSaveDialog();
 }
 
-void HomeViewHelper::onCloseSaveRecordingView() {
+void HomeViewHelper::closeSaveRecordingView() {
     // No dialog can use the rendered bytes any more; a conversion under way holds its own.
-    wav.clear();
+    wav.reset();
     removeSaveDialog();
 }
 
-void HomeViewHelper::onRenderRequest() {
-    SaveRecordingPopup* dialog = _saveView;
-    if (dialog == nullptr || sequence.empty())
+void HomeViewHelper::renderRequest() {
+    if (_dialog == 0 || sequence.empty())
         return;
-    if (!wav.isEmpty()) {
+    if (wav) {
         // The bytes of this recording are here (a conversion may be reading them): play them at once.
-        dialog->setByteArray(wav);
-        dialog->previewSound();
+        _presenter.playPreview(wav);
         return;
     }
     if (dialogJob() != nullptr) {
         // A check or a render for this dialog is under way; the preview can be asked for when it has ended.
-        dialog->playButton()->setCurrentState(ToggleImageButton::UNSELECTED);
+        _presenter.previewUnavailable();
         return;
     }
-    moveTo(startJob(JobKind::Listen, {}, {}, dialog), Stage::Rendering);
+    moveTo(startJob(JobKind::Listen, {}, {}, _dialog), Stage::Rendering);
 }
 
-void HomeViewHelper::onSaveRequest(const SaveEvent& event, bool share) {
+void HomeViewHelper::saveRequest(const std::string& name, const std::string& format, bool share) {
+    if (_dialog == 0 || sequence.empty())
+        return;
     if (Job* running = find(dialogJob())) {
         if (running->stage != Stage::Checking) {
-            Alert::show(_view, STILL_SAVING);
+            _presenter.showAlert(text(AppTexts::STILL_SAVING), {});
             return;
         }
-        // A newer request while the connection is being checked replaces the one that waits for it.
+        // The same request again while its connection is checked: the check goes on, and its popup says so.
+        if (share)
+            return;
+        // A plain save while a save and share waits for its check: the newer request wins.
         moveTo(*running, Stage::Done);
     }
     if (share && shareJob() != nullptr) {
-        Alert::show(_view, STILL_SHARING);
+        _presenter.showAlert(text(AppTexts::STILL_SHARING), {});
         return;
     }
-    if (const QString problem = platform::DocumentsDirectory::checkFileName(event.fileName, event.fileFormat);
-        !problem.isEmpty()) {
-        Alert::show(_view, problem);
+    if (const std::string problem = FileNameRules::checkFileName(name, format); !problem.empty()) {
+        _presenter.showAlert(problem, {});
         return;
     }
-    Job& job = startJob(share ? JobKind::SaveAndShare : JobKind::Save, event.fileName, event.fileFormat,
-                        _saveView.data());
+    Job& job = startJob(share ? JobKind::SaveAndShare : JobKind::Save, name, format, _dialog);
     moveTo(job, share ? Stage::Checking : saveStage(job));
 }
 
-void HomeViewHelper::shareFile(const QString& name, const QString& format) {
+void HomeViewHelper::shareFile(const std::string& name, const std::string& format) {
     // Any file the library lists can be shared: its name is not one the user is typing now, and the
     // server takes the title as text.
     if (shareJob() != nullptr) {
-        Alert::show(_view, STILL_SHARING);
+        _presenter.showAlert(text(AppTexts::STILL_SHARING), {});
         return;
     }
-    if (!_services.documents->exists(name, format)) {
-        Alert::show(_view, QStringLiteral("Error: %1 was not found.")
-                               .arg(QFileInfo(_services.documents->filePath(name, format)).fileName()));
+    Job& job = startJob(JobKind::LibraryShare, name, format, 0);
+    job.fileName = FileNameRules::fileNameOf(name, format);
+    job.location = _services.documents->locationOf(job.fileName);
+    moveTo(job, Stage::Finding);
+}
+
+void HomeViewHelper::cancelProgress(WorkId popup) {
+    for (const auto& job : _jobs) {
+        if (popup == 0 || job->popup != popup || job->stage != Stage::Uploading)
+            continue;
+        _presenter.updateProgress(popup, text(AppTexts::UPLOAD_CANCELLED), job->percent);
+        moveTo(*job, Stage::Done);
         return;
     }
-    Job& job = startJob(JobKind::LibraryShare, name, format, nullptr);
-    job.file = _services.documents->filePath(name, format);
-    moveTo(job, Stage::Checking);
 }
 
 // ---- Jobs ----------------------------------------------------------------------------------------------
 
-HomeViewHelper::Job& HomeViewHelper::startJob(JobKind kind, const QString& name, const QString& format,
-                                              SaveRecordingPopup* dialog) {
+HomeViewHelper::Job& HomeViewHelper::startJob(JobKind kind, const std::string& name,
+                                              const std::string& format, std::uint64_t dialog) {
     auto job = std::make_unique<Job>();
     job->kind = kind;
     job->name = name;
@@ -284,19 +231,21 @@ HomeViewHelper::Job& HomeViewHelper::startJob(JobKind kind, const QString& name,
 }
 
 HomeViewHelper::Stage HomeViewHelper::saveStage(const Job& job) const {
-    if (wav.isEmpty())
+    if (!wav)
         return Stage::Rendering;
-    return job.format == QLatin1String("wav") ? Stage::Writing : Stage::Converting;
+    return job.format == "wav" ? Stage::Writing : Stage::Converting;
 }
 
 HomeViewHelper::Stage HomeViewHelper::nextStage(const Job& job) const {
     switch (job.stage) {
+    case Stage::Finding:
+        return Stage::Checking;
     case Stage::Checking:
         return job.kind == JobKind::LibraryShare ? Stage::Uploading : saveStage(job);
     case Stage::Rendering:
         if (job.kind == JobKind::Listen)
             return Stage::Done;
-        return job.format == QLatin1String("wav") ? Stage::Writing : Stage::Converting;
+        return job.format == "wav" ? Stage::Writing : Stage::Converting;
     case Stage::Converting:
         return Stage::Writing;
     case Stage::Writing:
@@ -308,15 +257,36 @@ HomeViewHelper::Stage HomeViewHelper::nextStage(const Job& job) const {
     return Stage::Done;
 }
 
-void HomeViewHelper::moveTo(Job& job, Stage stage) {
-    if (job.popup) {
-        PopupLayer::instance().removePopup(job.popup);
-        job.popup->deleteLater();
-        job.popup = nullptr;
+void HomeViewHelper::cancelWork(Job& job) {
+    const WorkId work = std::exchange(job.work, 0);
+    if (work == 0)
+        return;
+    switch (job.stage) {
+    case Stage::Checking:
+        _services.reachability->cancel(work);
+        break;
+    case Stage::Converting:
+        _services.encoder->cancel(work);
+        break;
+    case Stage::Uploading:
+        _services.upload->cancel(work);
+        break;
+    default:
+        // A find or a write is not stopped half-way; its late answer is ignored.
+        break;
     }
+}
+
+void HomeViewHelper::moveTo(Job& job, Stage stage) {
+    cancelWork(job);
+    if (const WorkId popup = std::exchange(job.popup, 0); popup != 0)
+        _presenter.removeProgress(popup);
+    job.percent = 0;
     job.stage = stage;
-    emit jobMoved(job.kind, stage);
     switch (stage) {
+    case Stage::Finding:
+        enterFinding(job);
+        return;
     case Stage::Checking:
         enterChecking(job);
         return;
@@ -335,79 +305,71 @@ void HomeViewHelper::moveTo(Job& job, Stage stage) {
     case Stage::Done:
         break;
     }
-    // Done: the job lets go of everything it holds. Its adapters may be the senders of the notification
-    // that ended it, so they go once that has returned.
     if (job.renderListener != 0 && _renderer)
         _renderer->removeProgressListener(job.renderListener);
-    if (job.check)
-        job.check->cancel();
-    if (job.encoder)
-        job.encoder->cancel();
-    dropLater(job.check, this);
-    dropLater(job.encoder, this);
-    dropLater(job.upload, this);
     _jobs.erase(
         std::remove_if(_jobs.begin(), _jobs.end(), [&](const auto& owned) { return owned.get() == &job; }),
         _jobs.end());
 }
 
-void HomeViewHelper::fail(Job& job, const QString& message) {
-    Alert::show(_view, message);
+void HomeViewHelper::fail(Job& job, const std::string& message) {
+    _presenter.showAlert(message, {});
     moveTo(job, Stage::Done);
 }
 
-ProgressDisplayPopup* HomeViewHelper::showProgress(Job& job, const QString& action, bool modal) {
-    job.popup = new ProgressDisplayPopup(this);
-    job.popup->setAction(action);
-    PopupLayer::instance().addPopup(job.popup, _view, modal);
+WorkId HomeViewHelper::showProgress(Job& job, std::string_view action, bool modal, bool cancellable) {
+    job.popup = ++_lastWork;
+    _presenter.showProgress(job.popup, std::string(action), modal, cancellable);
     return job.popup;
 }
 
+// Each stage's entry asks its service last: an answer may come from inside the request and move the job on.
+
+void HomeViewHelper::enterFinding(Job& job) {
+    job.work = ++_lastWork;
+    _services.documents->find(job.work, job.fileName, *this);
+}
+
 void HomeViewHelper::enterChecking(Job& job) {
-    job.check = _services.makeReachabilityCheck(homePageUrl(), QSet<int>{200});
-    connect(job.check.get(), &platform::IReachabilityCheck::answered, this, [this, j = &job] {
-        if (j->check->isReachable())
-            moveTo(*j, nextStage(*j));
-        else
-            fail(*j, NO_CONNECTION);
-    });
-    job.check->start();
+    // The check is quick on a good connection, but a site that never answers takes the check's whole time
+    // limit: the popup says what is going on, and a second press of the button is not a second request.
+    showProgress(job, AppTexts::CHECKING, false, false);
+    job.work = ++_lastWork;
+    _services.reachability->check(job.work, UploadProtocol::homePageUrl(_services.serverUrl), *this);
 }
 
 void HomeViewHelper::enterRendering(Job& job) {
     if (!_renderer)
         _renderer = std::make_unique<TackPianoRenderer>(sounds, _services.makeRenderTimer());
-    showProgress(job, RENDERING, true);
+    showProgress(job, AppTexts::RENDERING, true, false);
     job.renderListener = _renderer->addProgressListener(
         [this, j = &job](double done, double total) { onRenderProgress(*j, done, total); });
     try {
-        // The bytes are made straight into the QByteArray that the dialog, the encoder and the file take.
-        _renderSink.restart(TackGraph::waveFileSizeOf(sequence));
-        _renderer->tackGraph.setWaveSink(&_renderSink);
         _renderer->renderToWav(sequence);
     } catch (const std::exception& e) {
         // A recording the renderer cannot take (hours long): the dialog stays, nothing is written.
-        if (job.dialog)
-            job.dialog->playButton()->setCurrentState(ToggleImageButton::UNSELECTED);
-        fail(job, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        if (job.dialog != 0 && job.dialog == _dialog)
+            _presenter.previewUnavailable();
+        fail(job, text(AppTexts::ERROR_PREFIX) + e.what());
     }
 }
 
 void HomeViewHelper::onRenderProgress(Job& job, double done, double total) {
     if (done != total) {
-        if (job.popup)
-            job.popup->setPct(ProgressDisplayPopup::percentOf(done, total));
+        const int percent = percentOf(done, total);
+        if (job.popup != 0 && percent != job.percent) {
+            job.percent = percent;
+            _presenter.updateProgress(job.popup, text(AppTexts::RENDERING), percent);
+        }
         return;
     }
     // The renderer made its bytes in place: handed over, not copied, and no second copy stays behind.
-    wav = _renderSink.take();
+    wav = std::make_shared<const Bytes>(_renderer->takeWaveFile());
     _renderer->removeProgressListener(job.renderListener);
     job.renderListener = 0;
     if (job.kind == JobKind::Listen) {
-        if (job.dialog) {
-            job.dialog->setByteArray(wav);
-            job.dialog->previewSound();
-        }
+        if (job.dialog != 0 && job.dialog == _dialog)
+            _presenter.playPreview(wav);
         moveTo(job, Stage::Done);
         return;
     }
@@ -416,59 +378,160 @@ void HomeViewHelper::onRenderProgress(Job& job, double done, double total) {
 }
 
 void HomeViewHelper::enterConverting(Job& job) {
-    if (job.bytes.isEmpty())
-        job.bytes = wav;
-    job.encoder = _services.makeMp3Encoder(job.bytes);
-    job.bytes.clear(); // the encoder holds them while it reads
-    connect(job.encoder.get(), &platform::IMp3Encoder::progress, this, [j = &job](double done, double total) {
-        if (done != total && j->popup)
-            j->popup->setPct(ProgressDisplayPopup::percentOf(done, total));
-    });
-    connect(job.encoder.get(), &platform::IMp3Encoder::completed, this, [this, j = &job] {
-        // The wave bytes stay with the dialog until the file is written: a failed write keeps the recording.
-        j->bytes = j->encoder->result();
-        moveTo(*j, Stage::Writing);
-    });
-    connect(job.encoder.get(), &platform::IMp3Encoder::error, this, [this, j = &job](const QString& text) {
-        // Nothing is written; the dialog stays open with the rendered recording, so the user can try again.
-        fail(*j, QStringLiteral("Error: ") + text);
-    });
-    showProgress(job, CONVERTING, false);
-    job.encoder->start();
+    SharedBytes bytes = job.bytes ? std::move(job.bytes) : wav;
+    job.bytes.reset();
+    showProgress(job, AppTexts::CONVERTING, false, false);
+    job.work = ++_lastWork;
+    _services.encoder->convert(job.work, std::move(bytes), *this);
 }
 
 void HomeViewHelper::enterWriting(Job& job) {
-    if (job.bytes.isEmpty())
-        job.bytes = wav;
-    job.file = _services.documents->filePath(job.name, job.format);
-    _file = job.file;
-    const QString problem = _services.documents->writeFile(job.name, job.format, job.bytes);
-    job.bytes.clear();
-    if (!problem.isEmpty()) {
-        // The recording is kept and the dialog stays open, so nothing is lost and the user can retry;
-        // nothing is shared, so an older file of that name is never sent in its place.
-        fail(job, QStringLiteral("Error: ") + problem);
-        return;
-    }
-    if (job.dialog && job.dialog == _saveView) {
-        job.dialog = nullptr;
-        wav.clear();
-        removeSaveDialog();
-    }
-    moveTo(job, nextStage(job));
+    SharedBytes bytes = job.bytes ? std::move(job.bytes) : wav;
+    job.bytes.reset();
+    job.fileName = FileNameRules::fileNameOf(job.name, job.format);
+    job.location = _services.documents->locationOf(job.fileName);
+    _file = job.location;
+    job.work = ++_lastWork;
+    _services.documents->write(job.work, job.fileName, std::move(bytes), *this);
 }
 
 void HomeViewHelper::enterUploading(Job& job) {
-    _file = job.file;
-    job.upload = std::make_unique<FileUpload>(_services.serverUrl, _services.makeUpload());
-    job.upload->addEventListener(FileUploadedEvent::FILEUPLOADED, [this](const Event& event) {
-        const QUrl page = sharePageUrl(static_cast<const FileUploadedEvent&>(event).fileName);
-        // A desktop without a browser to hand it to would leave the upload without a trace.
-        if (!_services.browser->openInNewWindow(page))
-            Alert::show(_view, SHARED_AT + page.toString());
-    });
-    connect(job.upload.get(), &FileUpload::finished, this, [this, j = &job] { moveTo(*j, Stage::Done); });
-    job.upload->init(new ProgressDisplayPopup, _view, job.file, job.name);
+    _file = job.location;
+    job.uploaded = false;
+    showProgress(job, "", false, true);
+    job.work = ++_lastWork;
+    _services.upload->send(job.work, UploadProtocol::uploadUrl(_services.serverUrl),
+                           {{std::string(UploadProtocol::TITLE_FIELD), job.name}},
+                           std::string(UploadProtocol::FILE_FIELD), job.location, job.fileName, *this);
+}
+
+// ---- The services' answers -----------------------------------------------------------------------------
+
+void HomeViewHelper::fileFound(WorkId work, bool exists) {
+    Job* job = awaiting(work, Stage::Finding);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    if (!exists) {
+        fail(*job, text(AppTexts::NOT_FOUND_PREFIX) + job->fileName + text(AppTexts::NOT_FOUND_SUFFIX));
+        return;
+    }
+    moveTo(*job, nextStage(*job));
+}
+
+void HomeViewHelper::checkAnswered(WorkId work, bool reachable, const std::string& reason) {
+    Job* job = awaiting(work, Stage::Checking);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    if (!reachable) {
+        fail(*job, reason.empty() ? text(AppTexts::NO_CONNECTION) : reason);
+        return;
+    }
+    moveTo(*job, nextStage(*job));
+}
+
+void HomeViewHelper::conversionProgress(WorkId work, double percent) {
+    Job* job = awaiting(work, Stage::Converting);
+    if (job == nullptr || percent >= 100 || job->popup == 0)
+        return;
+    const int shown = percentOf(percent, 100);
+    if (shown == job->percent)
+        return;
+    job->percent = shown;
+    _presenter.updateProgress(job->popup, text(AppTexts::CONVERTING), shown);
+}
+
+void HomeViewHelper::conversionCompleted(WorkId work, SharedBytes mp3) {
+    Job* job = awaiting(work, Stage::Converting);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    // The wave bytes stay with the dialog until the file is written: a failed write keeps the recording.
+    job->bytes = std::move(mp3);
+    moveTo(*job, Stage::Writing);
+}
+
+void HomeViewHelper::conversionFailed(WorkId work, const std::string& message) {
+    Job* job = awaiting(work, Stage::Converting);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    // Nothing is written; the dialog stays open with the rendered recording, so the user can try again.
+    fail(*job, text(AppTexts::ERROR_PREFIX) + message);
+}
+
+void HomeViewHelper::fileWritten(WorkId work, const std::string& problem) {
+    Job* job = awaiting(work, Stage::Writing);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    if (!problem.empty()) {
+        // The recording is kept and the dialog stays open, so nothing is lost and the user can retry;
+        // nothing is shared, so an older file of that name is never sent in its place.
+        fail(*job, text(AppTexts::ERROR_PREFIX) + problem);
+        return;
+    }
+    if (job->dialog != 0 && job->dialog == _dialog) {
+        job->dialog = 0;
+        wav.reset();
+        removeSaveDialog();
+    }
+    moveTo(*job, nextStage(*job));
+}
+
+void HomeViewHelper::uploadOpened(WorkId work) {
+    Job* job = awaiting(work, Stage::Uploading);
+    if (job != nullptr && job->popup != 0 && !job->uploaded)
+        _presenter.updateProgress(job->popup, text(AppTexts::UPLOADING), job->percent);
+}
+
+void HomeViewHelper::uploadProgress(WorkId work, double bytesSent, double bytesTotal) {
+    Job* job = awaiting(work, Stage::Uploading);
+    if (job == nullptr || job->popup == 0 || job->uploaded)
+        return;
+    job->percent = percentOf(bytesSent, bytesTotal);
+    _presenter.updateProgress(job->popup, text(AppTexts::UPLOADING), job->percent);
+}
+
+void HomeViewHelper::uploadCompleted(WorkId work) {
+    Job* job = awaiting(work, Stage::Uploading);
+    if (job == nullptr || job->uploaded)
+        return;
+    job->uploaded = true;
+    // The bar empties at "transfer complete" and goes; the server's answer follows.
+    if (const WorkId popup = std::exchange(job->popup, 0); popup != 0) {
+        _presenter.updateProgress(popup, text(AppTexts::UPLOAD_COMPLETE), 0);
+        _presenter.removeProgress(popup);
+    }
+}
+
+void HomeViewHelper::uploadAnswered(WorkId work, const std::string& answer) {
+    Job* job = awaiting(work, Stage::Uploading);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    const auto stored = UploadProtocol::storedNameFrom(answer);
+    if (!stored) {
+        // Not "OK" and a name: nothing was stored that a share page could show.
+        fail(*job, text(AppTexts::UPLOAD_ERROR));
+        return;
+    }
+    const std::string page = UploadProtocol::sharePageUrl(_services.serverUrl, *stored);
+    // A desktop without a browser to hand it to would leave the upload without a trace.
+    if (!_presenter.openSharePage(page))
+        _presenter.showAlert(text(AppTexts::SHARED_AT) + page, page);
+    moveTo(*job, Stage::Done);
+}
+
+void HomeViewHelper::uploadFailed(WorkId work, int, const std::string& message) {
+    Job* job = awaiting(work, Stage::Uploading);
+    if (job == nullptr)
+        return;
+    job->work = 0;
+    // A server that refused the file said why in a sentence (too large, full, busy), and a known cause (a
+    // certificate) is named: that is what the user needs; any other failure sends them to their settings.
+    fail(*job, !message.empty() ? message : text(AppTexts::CONNECTIVITY));
 }
 
 } // namespace app

@@ -5,9 +5,9 @@
 #include "app/assets/mp3/SoundLib.h"
 #include "app/components/SoundItemRenderer.h"
 #include "app/events/SaveEvent.h"
-#include "app/helpers/HomeViewHelper.h"
 #include "app/util/Environment.h"
 #include "app/util/LiveSound.h"
+#include "app/views/HomeViewPresenter.h"
 #include "app/views/popups/LibCallout.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/vo/SoundVo.h"
@@ -85,7 +85,7 @@ void TackPianoHomeView::init() {
         return;
     _initialized = true;
     const Services& services = TackPiano::services();
-    _helper = new HomeViewHelper(this, services, this);
+    _helper = new HomeViewPresenter(this, services, this);
     // "closeInfo" arrives through onCloseInfo(); the resize through geometryChange().
     _isTablet = Environment::isTablet();
     _rows = _isTablet ? TABLET_ROWS : PHONE_ROWS;
@@ -107,15 +107,17 @@ void TackPianoHomeView::init() {
             tile->setData(entry);
             tile->setFontSize(_tileFontSize);
             tile->setParentView(this);
-            tile->setCallback(
-                [helper = _helper](const SoundVo& vo, double volume) { helper->itemCallback(vo, volume); });
+            tile->setCallback([helper = _helper](const SoundVo& vo, double volume) {
+                helper->controller().itemCallback(vo.index(), volume);
+            });
             _chromaticArray.append(static_cast<int>(p));
             _rendererArray.append(tile);
         }
         // The sample player reads the very frames live sound plays: each recording is decoded once.
-        _helper->sounds.clear();
+        _helper->controller().sounds.clear();
         for (SoundVo* entry : _dataProvider)
-            _helper->sounds.emplace_back(static_cast<std::int32_t>(entry->index()), entry->soundAsset());
+            _helper->controller().sounds.emplace_back(static_cast<std::int32_t>(entry->index()),
+                                                      entry->soundAsset());
         // Wakes the sound path before the first touch; nothing is heard.
         if (!_dataProvider.isEmpty())
             live.play(*_dataProvider.last(), 0.0);
@@ -205,7 +207,7 @@ void TackPianoHomeView::showNoteNamesButtonClicked() {
 
 void TackPianoHomeView::recordButtonClicked() {
     if (isNormalState() && _helper != nullptr)
-        _helper->recordButtonClickHandler();
+        _helper->controller().recordButtonClickHandler();
 }
 
 void TackPianoHomeView::libButtonPressed() {
@@ -248,7 +250,7 @@ void TackPianoHomeView::onCalloutClose(const Event&) {
 
 void TackPianoHomeView::onSaveFromCallout(const SaveEvent& event) {
     if (_helper != nullptr)
-        _helper->shareFile(event.fileName, event.fileFormat);
+        _helper->controller().shareFile(event.fileName.toStdString(), event.fileFormat.toStdString());
 }
 
 void TackPianoHomeView::setRecordButtonImage(const QUrl& image) {

@@ -16,7 +16,7 @@
 namespace app {
 
 class Event;
-class HomeViewHelper;
+class HomeViewPresenter;
 class LibCallout;
 class SaveEvent;
 class SoundItemRenderer;
@@ -48,7 +48,7 @@ class TackPianoHomeView : public QQuickItem {
     Q_PROPERTY(QUrl recordButtonImage READ recordButtonImage NOTIFY recordButtonImageChanged)
     Q_PROPERTY(QUrl libButtonImage READ libButtonImage NOTIFY libButtonImageChanged)
     Q_PROPERTY(QUrl infoViewUrl READ infoViewUrl CONSTANT)
-    Q_PROPERTY(app::HomeViewHelper* helper READ helper NOTIFY layoutChanged)
+    Q_PROPERTY(app::HomeViewPresenter* helper READ helper NOTIFY layoutChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY layoutChanged)
     Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridSizeChanged)
     Q_PROPERTY(double gridHeight READ gridHeight WRITE setGridHeight NOTIFY gridSizeChanged)
@@ -131,7 +131,7 @@ public:
     QUrl libButtonImage() const { return _libButtonImage; }
     /// The information view's layout, or an empty address while the app has none.
     QUrl infoViewUrl() const;
-    HomeViewHelper* helper() const { return _helper; }
+    HomeViewPresenter* helper() const { return _helper; }
     SoundLib* soundLib() const { return _soundLib; }
     /// Why the notes could not be loaded; empty when they were.
     QString loadError() const { return _loadError; }
@@ -170,7 +170,7 @@ private:
     void pressCell(int cell, double y);
     void releaseCell(int cell);
 
-    HomeViewHelper* _helper = nullptr;
+    HomeViewPresenter* _helper = nullptr;
     SoundLib* _soundLib = nullptr;
     bool _initialized = false;
     bool _isTablet = false;

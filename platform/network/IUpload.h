@@ -36,6 +36,8 @@ signals:
     void completed();
     void answerReceived(const QString& text);
     void ioError(const QString& text);
+    /// The server answered with a refusal (`status` 400 or more) and `body`, its reason; ioError follows.
+    void refused(int status, const QString& body);
 };
 
 } // namespace platform

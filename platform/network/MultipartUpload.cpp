@@ -143,8 +143,12 @@ void MultipartUpload::onFinished() {
         QString why = reply->error() == QNetworkReply::OperationCanceledError
                           ? QStringLiteral("nothing came from the server for %1 s").arg(_stallMs / 1000.0)
                           : reply->errorString();
-        if (status != 0)
+        if (status != 0) {
             why = QStringLiteral("HTTP %1: %2").arg(status).arg(why);
+            // The sharing server says why it refused a file in a sentence: its owner may show that.
+            if (status >= 400)
+                emit refused(status, QString::fromUtf8(reply->readAll()).trimmed());
+        }
         if (!_sslErrors.isEmpty())
             _failureReason = NetworkFailure::certificateReason(_sslErrors, reply->url());
         else if (reply->error() == QNetworkReply::SslHandshakeFailedError)

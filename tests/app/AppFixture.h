@@ -4,10 +4,10 @@
 // with the live sound on the manual backend (time passes only when a test mixes frames) and a touch screen.
 
 #include "app/components/SoundItemRenderer.h"
-#include "app/helpers/HomeViewHelper.h"
 #include "app/util/Environment.h"
 #include "app/util/LiveSound.h"
 #include "app/util/Settings.h"
+#include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 
 #include <QPointingDevice>

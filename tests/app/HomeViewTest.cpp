@@ -37,9 +37,9 @@ protected:
         home = homeOf(*view);
         ASSERT_NE(home, nullptr);
         ASSERT_EQ(home->loadError(), QString());
-        home->helper()->recordButtonClickHandler(); // record, so every played note is visible
+        home->helper()->controller().recordButtonClickHandler(); // record, so every played note is visible
     }
-    const app::NoteSequence& notes() const { return home->helper()->sequence; }
+    const app::NoteSequence& notes() const { return home->helper()->controller().sequence; }
     /// The touch screen's event sequence: one object for the whole test, so stationary() repeats each
     /// resting finger where it is. Each statement commits its step.
     struct Step {
@@ -87,7 +87,7 @@ TEST_F(HomeViewTest, PhoneAndTabletLayouts) {
     EXPECT_EQ(home->toolbarButtonWidth(), 65);
     EXPECT_EQ(home->rendererArray().size(), 20);
     EXPECT_EQ(home->gridTileList().size(), 9);
-    EXPECT_EQ(home->helper()->sounds.size(), 20u);
+    EXPECT_EQ(home->helper()->controller().sounds.size(), 20u);
     EXPECT_EQ(home->state(), "normal");
     EXPECT_FALSE(home->showNotes());
     EXPECT_EQ(home->rendererArray().first()->debugInfo(), "loaded");
@@ -98,16 +98,16 @@ TEST_F(HomeViewTest, PhoneAndTabletLayouts) {
     EXPECT_EQ(home->gridTotalCount(), 30);
     EXPECT_EQ(home->toolbarButtonWidth(), 80);
     EXPECT_EQ(home->rendererArray().size(), 37);
-    for (std::size_t p = 0; p < home->helper()->sounds.size(); ++p) {
-        EXPECT_EQ(home->helper()->sounds[p].first, static_cast<int>(p));
-        EXPECT_NE(home->helper()->sounds[p].second, nullptr);
+    for (std::size_t p = 0; p < home->helper()->controller().sounds.size(); ++p) {
+        EXPECT_EQ(home->helper()->controller().sounds[p].first, static_cast<int>(p));
+        EXPECT_NE(home->helper()->controller().sounds[p].second, nullptr);
     }
 }
 
 // Each note is decoded once: the renderer's sample player reads the very frames live sound plays.
 TEST_F(HomeViewTest, RendererAndLiveSoundShareOneDecodedCopyOfEachNote) {
     open(true, {1280, 800});
-    const engine::SoundList& sounds = home->helper()->sounds;
+    const engine::SoundList& sounds = home->helper()->controller().sounds;
     app::TackGraph graph(sounds, std::make_unique<app::SteppedRenderTimer>());
     for (qsizetype p = 0; p < home->rendererArray().size(); ++p) {
         const app::SoundVo* entry = home->rendererArray()[p]->soundVo();
@@ -542,7 +542,7 @@ TEST_F(HomeViewTest, AtEveryWindowSizeHintsAndNamesStayApartAndTheTitleLegible) 
 
 TEST_F(HomeViewTest, RecordButtonCollectsTheNotesPlayed) {
     open(false);
-    home->helper()->recordButtonClickHandler(); // the fixture's recording stops, with no notes
+    home->helper()->controller().recordButtonClickHandler(); // the fixture's recording stops, with no notes
     EXPECT_FALSE(home->helper()->isRecording());
     EXPECT_EQ(home->recordButtonImage(), app::Icons::recordIcon());
     QQuickItem* record = control(*view, "recordButton");
@@ -553,7 +553,7 @@ TEST_F(HomeViewTest, RecordButtonCollectsTheNotesPlayed) {
     EXPECT_EQ(record->property("accessibleName").toString(), "Stop recording");
     touch().press(1, cellPoint(*view, 0, 0.1), view.get());
     touch().release(1, cellPoint(*view, 0, 0.1), view.get());
-    QSignalSpy dialog(home->helper(), &app::HomeViewHelper::saveDialogRequested);
+    QSignalSpy dialog(home->helper(), &app::HomeViewPresenter::saveDialogRequested);
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, record->mapToScene({10, 10}).toPoint());
     EXPECT_EQ(dialog.count(), 1);
     ASSERT_EQ(notes().size(), 1u);

@@ -86,7 +86,9 @@ TEST_F(InfoHomeTest, TheInformationViewIsMadeOnTheFirstVisitAndKept) {
 
 TEST_F(InfoHomeTest, ThePhoneScreenClosesToTheGridAndKeepsItsPlace) {
     open(false);
-    home->helper()->recordButtonClickHandler(); // recording, so a note played by mistake would show
+    home->helper()
+        ->controller()
+        .recordButtonClickHandler(); // recording, so a note played by mistake would show
     home->infoButtonClicked();
     app::InfoView* info = infoView();
     ASSERT_NE(info, nullptr);
@@ -107,7 +109,7 @@ TEST_F(InfoHomeTest, ThePhoneScreenClosesToTheGridAndKeepsItsPlace) {
 
     // Letters typed on the information screen do not play the grid behind it.
     QTest::keyClick(view.get(), Qt::Key_Q);
-    EXPECT_TRUE(home->helper()->sequence.empty());
+    EXPECT_TRUE(home->helper()->controller().sequence.empty());
 
     clickCentre(*view, findItem(info, QStringLiteral("closeButton")));
     EXPECT_EQ(home->state(), "normal");

@@ -5,9 +5,9 @@
 // name and a visible focus ring.
 #include "app/TackPiano.h"
 #include "app/components/SoundItemRenderer.h"
-#include "app/helpers/HomeViewHelper.h"
 #include "app/util/Environment.h"
 #include "app/util/Settings.h"
+#include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/LibCallout.h"
@@ -212,7 +212,7 @@ TEST_P(KeyboardTabOrder, TheInformationScreensByKeys) {
 }
 
 TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) {
-    HomeViewHelper* helper = home->helper();
+    app::HomeViewPresenter* helper = home->helper();
 
     // Record, three notes by the note keys, stop: the save dialog opens with the name field focused.
     tabTo("Record");
@@ -223,7 +223,7 @@ TEST_F(KeyboardE2E, RecordListenSaveShareVisitTheInformationAndCloseEveryPopup) 
         key(k);
         QTest::qWait(30);
     }
-    EXPECT_EQ(helper->sequence.size(), 3u);
+    EXPECT_EQ(helper->controller().sequence.size(), 3u);
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topmost<SaveRecordingPopup>() != nullptr; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == "Name of the recording"; }, 2000))

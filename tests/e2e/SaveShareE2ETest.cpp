@@ -3,9 +3,9 @@
 // device), recordings go to a temporary documents folder, and sharing goes to the real sharing server on
 // a free loopback port. The browser hand-off is caught by a URL handler.
 #include "app/TackPiano.h"
-#include "app/helpers/HomeViewHelper.h"
 #include "app/util/Environment.h"
 #include "app/util/Settings.h"
+#include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/PopupLayer.h"
@@ -101,7 +101,7 @@ protected:
             QTest::qWait(60);
         }
         click("recordButton");
-        ASSERT_EQ(home->helper()->sequence.size(), 3u);
+        ASSERT_EQ(home->helper()->controller().sequence.size(), 3u);
         click("fileNameTextInput");
         for (const QChar c : name)
             QTest::keyClick(window, c.toLatin1());
@@ -129,8 +129,10 @@ TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRender
     EXPECT_TRUE(PopupLayer::instance().isModal(home->helper()->popup()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return home->helper()->saveView()->isPlaying(); }, 10000))
         << "the preview plays";
-    const QByteArray rendered = home->helper()->wav;
-    ASSERT_GT(rendered.size(), 44 + 4 * 44100 * 28 / 10) << "the last note plus almost 3 seconds";
+    const app::SharedBytes rendered = home->helper()->controller().wav;
+    ASSERT_TRUE(rendered);
+    ASSERT_GT(rendered->size(), std::size_t(44 + 4 * 44100 * 28 / 10))
+        << "the last note plus almost 3 seconds";
     EXPECT_EQ(home->helper()->popup(), nullptr);
 
     click("saveButton");
@@ -139,7 +141,7 @@ TEST_F(SaveShareE2E, RecordListenThenSaveRendersOnceAndTheFileDecodesToTheRender
     const QByteArray mp3 = readAll(saved("Morning tune"));
     ASSERT_FALSE(mp3.isEmpty());
     const std::vector<float> frames = platform::Mp3Decoder::decodeAll(mp3);
-    EXPECT_EQ(frames.size() / 2, std::size_t(rendered.size() - 44) / 4) << "the MP3 holds exactly the render";
+    EXPECT_EQ(frames.size() / 2, (rendered->size() - 44) / 4) << "the MP3 holds exactly the render";
     EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(browser.urls.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return home->hasActiveFocus(); }, 2000))
@@ -152,8 +154,8 @@ TEST_F(SaveShareE2E, SaveAndShareUploadsWithTheTitleAndOpensTheSharePageOfTheSto
     ASSERT_TRUE(waitForDialogToClose());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.urls.isEmpty(); }, 20000))
         << alertMessages().join("; ").toStdString();
-    EXPECT_EQ(progressActions, (QStringList{"Rendering", "Converting to mp3", ""}))
-        << "no popup while the connection is checked";
+    EXPECT_EQ(progressActions, (QStringList{"Checking the connection", "Rendering", "Converting to mp3", ""}))
+        << "the check says it is busy, then each stage shows its popup";
     EXPECT_TRUE(QFile::exists(saved("Evening tune")));
 
     const QUrl share = browser.urls.first();
@@ -179,12 +181,17 @@ TEST_F(SaveShareE2E, WithoutTheServerShareShowsTheConnectionAlertAndNothingIsSav
     recordThreeNotes("Offline");
     click("saveAndShareButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 10000));
-    EXPECT_EQ(alertMessages(), QStringList{"An internet connection is required in order to share."});
+    // One alert, and it names the cause: nothing listens on the server's port.
+    ASSERT_EQ(alertMessages().size(), 1);
+    const QString said = alertMessages().first();
+    EXPECT_TRUE(said.startsWith("The sharing server at 127.0.0.1:") &&
+                said.contains("refused the connection"))
+        << said.toStdString();
     QTest::qWait(50);
     screenshot("e2e-no-connection.png");
     QQuickItem* message = find("messageLabel");
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->property("text").toString(), "An internet connection is required in order to share.");
+    EXPECT_EQ(message->property("text").toString(), said);
     EXPECT_NE(home->helper()->saveView(), nullptr) << "the dialog stays";
     EXPECT_FALSE(QFile::exists(saved("Offline")));
     EXPECT_FALSE(progressActions.contains("Rendering"));
@@ -209,7 +216,7 @@ TEST_F(SaveShareE2E, AReadOnlyDocumentsFolderShowsTheErrorAndKeepsTheEarlierReco
     EXPECT_TRUE(alertMessages().first().startsWith("Error: ")) << alertMessages().first().toStdString();
     EXPECT_EQ(readAll(saved("Morning")), "the earlier recording");
     EXPECT_NE(home->helper()->saveView(), nullptr) << "the dialog stays, so the recording is not lost";
-    EXPECT_FALSE(home->helper()->wav.isEmpty());
+    EXPECT_TRUE(home->helper()->controller().wav);
 }
 
 TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {

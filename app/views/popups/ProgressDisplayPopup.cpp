@@ -1,5 +1,7 @@
 #include "app/views/popups/ProgressDisplayPopup.h"
 
+#include "app/util/Percent.h"
+
 #include "app/assets/images/icons/Icons.h"
 #include "app/events/Event.h"
 
@@ -46,15 +48,7 @@ void ProgressDisplayPopup::setPct(int pct) {
 }
 
 int ProgressDisplayPopup::percentOf(double current, double total) {
-    const double quotient = current / total * 100.0;
-    if (!std::isfinite(quotient))
-        return 0;
-    const double cut = std::trunc(quotient);
-    if (cut >= std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (cut <= std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(cut);
+    return app::percentOf(current, total);
 }
 
 void ProgressDisplayPopup::setProgress(double current, double total) {
