@@ -15,6 +15,7 @@
 
 #include "platform/audio/SoundOutput.h"
 
+#include "tests/support/QuickItems.h"
 #include "tests/support/UrlCatcher.h"
 
 #include <QGuiApplication>
@@ -37,10 +38,10 @@ namespace {
 
 class InfoViewTest : public ::testing::Test {
 protected:
-    void open(bool isTablet) {
+    void open(bool isTablet, QSize size = {}) {
         view = std::make_unique<QQuickView>();
         view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(isTablet ? QSize(1280, 600) : QSize(480, 735));
+        view->resize(!size.isEmpty() ? size : isTablet ? QSize(1280, 600) : QSize(480, 735));
         view->setInitialProperties({{QStringLiteral("isTablet"), isTablet}});
         view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/TackPiano/InfoScreen.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready)
@@ -136,6 +137,110 @@ TEST_F(InfoViewTest, TheTabletScreenOpensOnTheGuideWithItsLabelAloneHighlighted)
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->labelStyle(), "appInfoLabelTablet");
     EXPECT_EQ(guide->rows().size(), 5);
+}
+
+// Where a Text draws its glyphs, in scene coordinates, cut to what the items around it let show (a
+// scrolling page shows only its own box); empty when nothing of it shows.
+QRectF shownTextRect(QQuickItem* text) {
+    const double width = std::min(text->property("contentWidth").toDouble(), text->width());
+    const double height = text->property("contentHeight").toDouble();
+    const int alignment = text->property("horizontalAlignment").toInt();
+    const double left = text->property("leftPadding").toDouble();
+    const double right = text->property("rightPadding").toDouble();
+    const double x = alignment == Qt::AlignHCenter ? (text->width() - width) / 2
+                     : alignment == Qt::AlignRight ? text->width() - right - width
+                                                   : left;
+    const int vertical = text->property("verticalAlignment").toInt();
+    const double y = vertical == Qt::AlignVCenter  ? (text->height() - height) / 2
+                     : vertical == Qt::AlignBottom ? text->height() - height
+                                                   : text->property("topPadding").toDouble();
+    QRectF shown = text->mapRectToScene(QRectF(x, y, width, height));
+    for (QQuickItem* up = text->parentItem(); up != nullptr; up = up->parentItem())
+        if (up->clip())
+            shown &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    return shown;
+}
+
+// Shown: visible, not faded out, and inside the window.
+bool isShown(QQuickItem* item) {
+    for (QQuickItem* up = item; up != nullptr; up = up->parentItem())
+        if (!up->isVisible() || up->opacity() <= 0.01)
+            return false;
+    return true;
+}
+
+void collectTexts(QQuickItem* from, QList<QQuickItem*>& texts) {
+    for (QQuickItem* child : from->childItems()) {
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith("QQuickText") &&
+            isShown(child) && !child->property("text").toString().isEmpty())
+            texts.append(child);
+        collectTexts(child, texts);
+    }
+}
+
+// A desktop screen is over 1000 pixels, so a narrowed window keeps the tablet layout: at every size the home
+// screen is tested at, each section's texts stay whole, apart and in the window, clear of the close button,
+// and the text has room.
+TEST_F(InfoViewTest, TheTabletScreenFitsEveryWindowTheHomeScreenIsTestedAt) {
+    const QSize sizes[] = {{400, 300}, {360, 320}, {400, 320},  {480, 320},  {360, 640},  {360, 800},
+                           {480, 800}, {800, 480}, {1024, 600}, {1280, 800}, {1920, 1080}};
+    for (const QSize size : sizes) {
+        open(true, size);
+        QTRY_COMPARE(info->width(), double(size.width()));
+        for (int section = 0; section < 3; ++section) {
+            tablet()->navLabelPressed(section);
+            settle();
+            const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                                      " " + tablet()->section().toStdString();
+            testsupport::saveScreenshot(
+                view.get(), QString::fromStdString("info-tablet-" + where + ".png").replace(' ', '-'));
+            const QRectF window(0, 0, size.width(), size.height());
+            QList<QQuickItem*> texts;
+            collectTexts(info, texts);
+            QList<QPair<QQuickItem*, QRectF>> shown;
+            for (QQuickItem* text : texts) {
+                const QRectF rect = shownTextRect(text);
+                if (rect.isEmpty())
+                    continue;
+                const std::string what =
+                    where + " \"" + text->property("text").toString().left(30).toStdString() + "\"";
+                EXPECT_FALSE(text->property("truncated").toBool()) << what;
+                EXPECT_TRUE(window.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect)) << what;
+                shown.append({text, rect});
+            }
+            // The labels and the version line are among them.
+            for (const QString name : {"navLabel0", "navLabel1", "navLabel2", "navLabel3"}) {
+                QQuickItem* named = item(name);
+                ASSERT_NE(named, nullptr) << where;
+                EXPECT_TRUE(isShown(named)) << where << " " << name.toStdString();
+            }
+            EXPECT_TRUE(std::any_of(
+                shown.begin(), shown.end(),
+                [&](const auto& t) { return t.first->property("text") == tablet()->versionLine(); }))
+                << where << ": the version line";
+            for (qsizetype a = 0; a < shown.size(); ++a)
+                for (qsizetype b = a + 1; b < shown.size(); ++b)
+                    EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
+                        << where << ": \""
+                        << shown[a].first->property("text").toString().left(30).toStdString() << "\" meets \""
+                        << shown[b].first->property("text").toString().left(30).toStdString() << "\"";
+            QQuickItem* close = item("closeButton");
+            const QRectF closeRect = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+            EXPECT_TRUE(window.contains(closeRect)) << where;
+            EXPECT_GE(close->width(), 44) << where;
+            for (const auto& [text, rect] : shown)
+                EXPECT_FALSE(rect.intersects(closeRect))
+                    << where << ": the close button is over \""
+                    << text->property("text").toString().left(30).toStdString() << "\"";
+            // The section's text gets at least half the window's width.
+            QQuickItem* page = visibleItem(section == 0   ? "guidePage"
+                                           : section == 1 ? "essayPage"
+                                                          : "creditsPage");
+            ASSERT_NE(page, nullptr) << where;
+            EXPECT_GE(page->width(), size.width() * 0.5) << where;
+            EXPECT_GE(page->height(), 100) << where;
+        }
+    }
 }
 
 TEST_F(InfoViewTest, TheHighlightFollowsTheSectionAndSectionsAreKept) {

@@ -3,7 +3,9 @@ import TackPiano
 
 // Draws the tablet information screen (InfoTabletView): the navigation column on the left, the current
 // section on the right. A section's loader becomes active on its first visit and stays so; the states fade
-// the sections in and out and fold the title row away for the credits.
+// the sections in and out and fold the title row away for the credits. A window too small for the column
+// beside the text (a desktop keeps the tablet layout when narrowed) is drawn compact: the labels in a bar
+// across the top beside the close button, wrapping as they must, and the version line under the text.
 InfoTabletView {
     id: view
     readonly property real s: InfoStyle.s
@@ -13,6 +15,8 @@ InfoTabletView {
     // The length of the change between sections (tests set 0).
     property int transitionMs: 240
     readonly property var sectionTitles: ({ appGuide: "How to play", essay: view.essayTitle, credits: "Credits" })
+    // The column needs 720 by 420 to sit beside the text with its version line below its labels.
+    readonly property bool compact: width < 720 * s || height < 420 * s
 
     states: [
         State {
@@ -47,20 +51,24 @@ InfoTabletView {
     Rectangle {
         id: navGroup
         objectName: "navGroup"
-        width: 270 * view.s
-        height: parent.height
+        width: view.compact ? parent.width : 270 * view.s
+        height: view.compact ? navVGroup.height + 8 * view.s : parent.height
         color: InfoStyle.nav
         Accessible.role: Accessible.PageTabList
         Accessible.name: "Information sections"
 
-        Column {
+        // Each label takes the column's width, so the flow stacks them; compact, they take their own and
+        // stand side by side, leaving room for the close button.
+        Flow {
             id: navVGroup
             objectName: "navVGroup"
-            width: parent.width
-            topPadding: 28 * view.s
+            width: view.compact ? parent.width - closeButton.width - 16 * view.s : parent.width
+            topPadding: view.compact ? 4 * view.s : 28 * view.s
 
             Text {
-                x: 28 * view.s
+                visible: !view.compact
+                width: navVGroup.width
+                leftPadding: 28 * view.s
                 bottomPadding: 14 * view.s
                 text: "INFORMATION"
                 color: InfoStyle.secondary
@@ -75,62 +83,68 @@ InfoTabletView {
                 NavLabel {
                     required property int index
                     objectName: "navLabel" + index
-                    width: navVGroup.width
+                    compact: view.compact
+                    width: view.compact ? implicitWidth : navVGroup.width
                     text: view.navLabels[index]
                     highlighted: view.highlightedLabel === index
                     onActivated: view.navLabelPressed(index)
                     Component.onCompleted: if (index === 0) view.firstControl = this
                 }
             }
-            Item { width: 1; height: 24 * view.s }
-            InfoPageLine { color: InfoStyle.line }
-            Item { width: 1; height: 12 * view.s }
+            Item { visible: !view.compact; width: navVGroup.width; height: 24 * view.s }
+            InfoPageLine { visible: !view.compact; color: InfoStyle.line }
+            Item { visible: !view.compact; width: navVGroup.width; height: 12 * view.s }
             ContactLabel {
                 id: contactLabel
                 objectName: "navLabel3"
-                width: navVGroup.width
+                compact: view.compact
+                width: view.compact ? implicitWidth : navVGroup.width
                 text: view.navLabels[3]
                 address: view.contactAddress
                 onActivated: view.navLabelPressed(3)
             }
         }
-        Text {
-            anchors.left: parent.left
-            anchors.bottom: parent.bottom
-            anchors.leftMargin: 28 * view.s
-            anchors.bottomMargin: 22 * view.s
-            text: view.versionLine
-            color: InfoStyle.secondary
-            font.family: Style.robotoRegular
-            font.pixelSize: Style.fontXS * view.s
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+    }
+    // At the foot of the navigation column; compact, under the text.
+    Text {
+        id: versionText
+        objectName: "versionLine"
+        x: view.compact ? 16 * view.s : 28 * view.s
+        y: view.height - height - (view.compact ? 8 : 22) * view.s
+        text: view.versionLine
+        color: InfoStyle.secondary
+        font.family: Style.robotoRegular
+        font.pixelSize: Style.fontXS * view.s
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Item {
         id: contentColumn
-        anchors.left: navGroup.right
+        anchors.left: view.compact ? parent.left : navGroup.right
         anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.top: view.compact ? navGroup.bottom : parent.top
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 44 * view.s
-        anchors.rightMargin: 28 * view.s
+        anchors.leftMargin: (view.compact ? 16 : 44) * view.s
+        anchors.rightMargin: (view.compact ? 16 : 28) * view.s
+        anchors.bottomMargin: view.compact ? versionText.height + 16 * view.s : 0
 
         Item {
             id: titleRow
             width: parent.width
-            height: 84 * view.s
+            height: (view.compact ? 52 : 84) * view.s
             clip: true
             Text {
+                objectName: "sectionTitle"
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 14 * view.s
-                width: parent.width - 90 * view.s
+                anchors.bottomMargin: (view.compact ? 10 : 14) * view.s
+                // Compact, the close button is in the bar above.
+                width: parent.width - (view.compact ? 0 : 90 * view.s)
                 text: view.sectionTitles[view.section]
                 color: InfoStyle.text
                 font.family: Style.robotoBold
                 font.bold: true
-                font.pixelSize: Style.fontDisplay * view.s
+                font.pixelSize: (view.compact ? Style.fontXL : Style.fontDisplay) * view.s
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -199,9 +213,9 @@ InfoTabletView {
         objectName: "closeButton"
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 22 * view.s
-        width: 56 * view.s
-        height: 56 * view.s
+        anchors.margins: (view.compact ? 4 : 22) * view.s
+        width: Math.max(44, (view.compact ? 44 : 56) * view.s)
+        height: width
         button: view.closeButton
     }
 }

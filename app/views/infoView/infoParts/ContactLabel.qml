@@ -7,10 +7,13 @@ Rectangle {
     id: label
     property string text
     property string address
+    // Compact: one line in a bar, the address left to the mail it opens (and to screen readers).
+    property bool compact: false
     signal activated()
     readonly property real s: InfoStyle.s
 
-    height: 76 * s
+    height: (compact ? 44 : 76) * s
+    implicitWidth: nameText.implicitWidth + (compact ? 28 : 40) * s
     color: mouse.containsMouse ? InfoStyle.navHover : "transparent"
     activeFocusOnTab: true
 
@@ -23,14 +26,16 @@ Rectangle {
     Keys.onEnterPressed: label.activated()
 
     Column {
-        x: 28 * label.s
+        x: (label.compact ? 14 : 28) * label.s
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - 40 * label.s
+        width: parent.width - (label.compact ? 28 : 40) * label.s
         spacing: 4 * label.s
         Text {
+            id: nameText
             width: parent.width
             text: label.text
-            color: InfoStyle.text
+            color: label.compact ? InfoStyle.link : InfoStyle.text
+            font.underline: label.compact && (mouse.containsMouse || label.activeFocus)
             font.family: Style.robotoBold
             font.bold: true
             font.pixelSize: Style.fontM * label.s
@@ -38,6 +43,7 @@ Rectangle {
             Accessible.ignored: true
         }
         Text {
+            visible: !label.compact
             width: parent.width
             text: label.address
             color: InfoStyle.link

@@ -71,7 +71,8 @@ Item {
                 font.family: Style.robotoRegular
                 font.pixelSize: entry.textSize
                 font.underline: mouse.containsMouse || entry.activeFocus
-                elide: Text.ElideRight
+                // A long address breaks where it must rather than lose its end in a narrow window.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 Accessible.ignored: true
             }
         }

@@ -9,13 +9,19 @@ TabButton {
     id: label
     property string accessibleName: text
     property bool highlighted: false
+    // Compact: a tab in a bar, as wide as its text.
+    property bool compact: false
     property color textColor: InfoStyle.text
     signal activated()
     readonly property real s: InfoStyle.s
     // The look of the label as drawn: the highlighted one has text 0xFFC400 on 0x1A1A1A.
     readonly property color color: highlighted ? InfoStyle.highlightBackground : hovered ? InfoStyle.navHover : "transparent"
 
-    height: 64 * s
+    height: (compact ? 44 : 64) * s
+    implicitWidth: Math.ceil(labelMetrics.advanceWidth) + 2 + 2 * textInset
+    readonly property real textInset: (compact ? 14 : 28) * s
+    readonly property font labelFont: Qt.font({ family: Style.robotoBold, bold: true,
+                                                pixelSize: (compact ? Style.fontM : Style.fontXL) * s })
     padding: 0
     hoverEnabled: true
     checkable: false
@@ -35,26 +41,31 @@ TabButton {
 
     background: Rectangle {
         color: label.color
+        // The mark beside the highlighted label; compact, under it.
         Rectangle {
             visible: label.highlighted
-            width: 5 * label.s
-            height: parent.height
+            width: label.compact ? parent.width : 5 * label.s
+            height: label.compact ? 4 * label.s : parent.height
+            anchors.bottom: parent.bottom
             color: InfoStyle.highlightText
         }
     }
     contentItem: Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            x: 28 * label.s
-            width: parent.width - x - 12 * label.s
+            x: label.textInset
+            width: parent.width - x - (label.compact ? label.textInset : 12 * label.s)
             text: label.text
             color: label.highlighted ? InfoStyle.highlightText : label.textColor
-            font.family: Style.robotoBold
-            font.bold: true
-            font.pixelSize: Style.fontXL * label.s
+            font: label.labelFont
             elide: Text.ElideRight
             Accessible.ignored: true
         }
+    }
+    TextMetrics {
+        id: labelMetrics
+        text: label.text
+        font: label.labelFont
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
