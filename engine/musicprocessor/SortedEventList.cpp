@@ -3,6 +3,7 @@
 #include "engine/musicprocessor/SortedEventListError.h"
 #include "engine/util/NumberText.h"
 
+#include <cmath>
 #include <utility>
 
 namespace engine {
@@ -37,7 +38,18 @@ void SortedEventList::clear() {
     }
 }
 
+namespace {
+
+void requireTimeIsANumber(const MusicEvent& event) {
+    if (std::isnan(event.time)) {
+        throw SortedEventListError("Trying to push an event whose time is not a number.");
+    }
+}
+
+} // namespace
+
 void SortedEventList::pushHead(std::unique_ptr<MusicEvent>&& event) {
+    requireTimeIsANumber(*event);
     if (_head != nullptr && event->time > _head->time) {
         throw SortedEventListError(
             "Trying to push an event in front of the list but its time is not in order.");
@@ -46,6 +58,7 @@ void SortedEventList::pushHead(std::unique_ptr<MusicEvent>&& event) {
 }
 
 void SortedEventList::pushTail(std::unique_ptr<MusicEvent>&& event) {
+    requireTimeIsANumber(*event);
     if (_tail != nullptr && event->time < _tail->time) {
         throw SortedEventListError(
             "Trying to push an event in back of the list but its time is not in order.");
@@ -53,7 +66,8 @@ void SortedEventList::pushTail(std::unique_ptr<MusicEvent>&& event) {
     linkAtTail(event.release());
 }
 
-void SortedEventList::push(std::unique_ptr<MusicEvent> event) {
+void SortedEventList::push(std::unique_ptr<MusicEvent>&& event) {
+    requireTimeIsANumber(*event);
     MusicEvent* successor = _head;
     while (successor != nullptr && successor->time < event->time) {
         successor = successor->next;

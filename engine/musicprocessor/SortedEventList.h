@@ -10,7 +10,10 @@ namespace engine {
 
 /// A time-ordered list of events in which the events themselves are the nodes. The list owns every event
 /// linked into it: the pushes take the event over, the pops hand it back, and `clear` and the destructor
-/// delete what is left. Pushing and popping allocate nothing.
+/// delete what is left. Pushing and popping allocate nothing. Every push refuses an event whose time is not
+/// a number with SortedEventListError "Trying to push an event whose time is not a number.": such a time
+/// has no place in the order, and one of them would send every later sorted insertion and every walk by
+/// time astray. A refused event stays with the caller and the list is unchanged.
 class SortedEventList {
 public:
     SortedEventList() = default;
@@ -38,7 +41,7 @@ public:
 
     /// Sorted insertion: in front of the first event whose time is equal or later, else at the back. Among
     /// equal times the most recently pushed event comes first.
-    void push(std::unique_ptr<MusicEvent> event);
+    void push(std::unique_ptr<MusicEvent>&& event);
 
     /// Unlinks an event that is in this list and hands it back with its links cleared. The caller
     /// guarantees that the event is in this list.

@@ -85,7 +85,21 @@ void appendText(std::vector<std::uint8_t>& bytes, const char (&text)[5]) {
     bytes.insert(bytes.end(), text, text + 4);
 }
 
+constexpr const char* DATA_TOO_LONG = "Trying to write more sample data than a wave file can hold (4 GiB).";
+
 } // namespace
+
+void WaveFile::requireHeaderHolds(std::uint32_t numChannels, std::uint32_t numBits,
+                                  std::uint32_t sampleRate) {
+    // The channel count and a frame's bytes are 16-bit fields, the bytes per second a 32-bit one.
+    const std::uint64_t blockAlign = std::uint64_t(numChannels) * numBits / 8;
+    if (numChannels > 0xFFFF || blockAlign > 0xFFFF || blockAlign * sampleRate > 0xFFFFFFFF)
+        throw MusicProcessorError("Trying to create a wave file of " + std::to_string(numChannels) +
+                                  " channels at " + std::to_string(numBits) + " bits and " +
+                                  std::to_string(sampleRate) + " Hz, more than its header can hold.");
+}
+
+namespace {} // namespace
 
 WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32_t sampleRate)
     : _numChannels(numChannels), _numBits(numBits), _sampleRate(sampleRate) {
@@ -111,6 +125,9 @@ WaveFile::WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32
 std::array<std::uint8_t, 44> WaveFile::header(std::uint16_t format, std::uint32_t numChannels,
                                               std::uint32_t numBits, std::uint32_t sampleRate,
                                               std::uint32_t dataBytes) {
+    requireHeaderHolds(numChannels, numBits, sampleRate);
+    if (dataBytes > MAX_DATA_BYTES)
+        throw MusicProcessorError(DATA_TOO_LONG);
     const std::uint32_t blockAlign = numChannels * numBits / 8;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(HEADER_SIZE);
@@ -177,7 +194,11 @@ WaveFile& WaveFile::write(const MultiChannelAudioBuffer& buffer, std::int32_t st
         return *this;
 
     const std::size_t frames = std::size_t(endIndex - startIndex);
-    const std::size_t count = frames * channels * _numBits / 8;
+    // In 64 bits: with many channels, or in WebAssembly's 32-bit size_t, the product could wrap.
+    const std::uint64_t bytes = std::uint64_t(frames) * channels * _numBits / 8;
+    if (std::uint64_t(_length) - HEADER_SIZE + bytes > MAX_DATA_BYTES)
+        throw MusicProcessorError(DATA_TOO_LONG);
+    const auto count = std::size_t(bytes);
     if (_sink)
         _bytes.clear();
     const std::size_t at = _bytes.size();
@@ -222,6 +243,7 @@ void WaveFile::convert(const MultiChannelAudioBuffer& buffer, std::size_t startI
 }
 
 void WaveFile::finish() {
+    // write() keeps the data within MAX_DATA_BYTES, so both sizes fit their 32-bit fields.
     const auto length = std::uint32_t(_length);
     if (_sink) {
         std::uint8_t riffSize[4], dataSize[4];

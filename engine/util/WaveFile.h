@@ -28,7 +28,8 @@ public:
 class WaveFile {
 public:
     /// A file built in memory. Throws MusicProcessorError for 0 channels, a bit depth other than 8 or 16,
-    /// or another sample rate.
+    /// another sample rate, or more channels than the header's fields can hold at that depth and rate
+    /// (65,535 at most, fewer where the bytes per second would pass 32 bits).
     WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32_t sampleRate);
     /// A file streamed into `sink` (borrowed; it must outlive this file), which receives the header now.
     WaveFile(std::uint32_t numChannels, std::uint32_t numBits, std::uint32_t sampleRate, WaveSink& sink);
@@ -36,7 +37,8 @@ public:
     /// Appends the frames from startIndex up to, not including, endIndex (-1: the length of channel 0).
     /// Values beyond -1 and 1 are clipped, not-a-number writes silence, and 16-bit samples never reach
     /// -32768. Throws MusicProcessorError, appending nothing, when the buffer's channel count differs from
-    /// the file's, an index is out of range, or a channel is absent or shorter than endIndex.
+    /// the file's, an index is out of range, a channel is absent or shorter than endIndex, or the sample
+    /// data would pass MAX_DATA_BYTES, which the header's 32-bit sizes cannot state.
     WaveFile& write(const MultiChannelAudioBuffer& buffer, std::int32_t startIndex = 0,
                     std::int32_t endIndex = -1);
 
@@ -60,7 +62,8 @@ public:
 
     /// The 44 bytes of a canonical RIFF/WAVE header (a 16-byte format chunk, then the data chunk's head)
     /// for `dataBytes` bytes of samples: `format` 1 for integer PCM, 3 for 32-bit floats. Every wave file
-    /// the app and its tools write starts with it.
+    /// the app and its tools write starts with it. Throws MusicProcessorError for a channel count, depth
+    /// and rate its fields cannot hold, or more than MAX_DATA_BYTES.
     static std::array<std::uint8_t, 44> header(std::uint16_t format, std::uint32_t numChannels,
                                                std::uint32_t numBits, std::uint32_t sampleRate,
                                                std::uint32_t dataBytes);
@@ -70,8 +73,13 @@ public:
     static std::uint8_t toSample8(double value);
 
     static constexpr std::size_t HEADER_SIZE = 44;
+    /// The most bytes of sample data a file holds: its RIFF size (the data and 36 bytes of header) is a
+    /// 32-bit field.
+    static constexpr std::uint64_t MAX_DATA_BYTES = 0xFFFFFFFFu - 36;
 
 private:
+    static void requireHeaderHolds(std::uint32_t numChannels, std::uint32_t numBits,
+                                   std::uint32_t sampleRate);
     void convert(const MultiChannelAudioBuffer& buffer, std::size_t startIndex, std::size_t frames,
                  std::uint8_t* out) const;
 

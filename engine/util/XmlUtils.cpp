@@ -130,19 +130,12 @@ std::string printable(std::string_view text) {
 // Refuses, before anything is written, a text that no conforming parser would read back: XML 1.0 has no
 // form at all, not even a character reference, for most control characters.
 void requireXmlText(std::string_view text, const std::string& where) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = at;
-        const std::int32_t c = nextCodePoint(text, at);
-        if (c < 0) {
-            throw MusicProcessorError("Cannot write XML: " + where + " is not UTF-8 at byte " +
-                                      std::to_string(start));
-        }
-        if (!isXmlChar(c)) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            throw MusicProcessorError("Cannot write XML: " + where + " holds " + code +
-                                      ", a character XML 1.0 does not allow");
-        }
+    if (const auto fault = XmlUtils::findCharacterFault(text)) {
+        throw MusicProcessorError("Cannot write XML: " + where +
+                                  (fault->codePoint < 0
+                                       ? " is not UTF-8 at byte " + std::to_string(fault->byte)
+                                       : " holds " + XmlUtils::characterName(fault->codePoint) +
+                                             ", a character XML 1.0 does not allow"));
     }
 }
 
@@ -282,6 +275,27 @@ std::string XmlUtils::realToText(double value) {
 
 double XmlUtils::textToNumber(std::string_view text) {
     return readReal(text, InfinityWord::Accepted).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+std::optional<XmlUtils::CharacterFault> XmlUtils::findCharacterFault(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const std::int32_t c = nextCodePoint(text, at);
+        if (c < 0 || !isXmlChar(c)) {
+            return CharacterFault{start, c};
+        }
+    }
+    return std::nullopt;
+}
+
+bool XmlUtils::isXmlCharacter(std::int32_t codePoint) {
+    return isXmlChar(codePoint);
+}
+
+std::string XmlUtils::characterName(std::int32_t codePoint) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+    return code;
 }
 
 void XmlUtils::requireDepth(int depth) {

@@ -2,7 +2,9 @@
 
 #include "engine/util/XmlElement.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,14 +45,30 @@ public:
     /// gives not-a-number.
     static double textToNumber(std::string_view text);
 
-    /// Reads an XML document and gives its root element. A document that is not well-formed fails with
-    /// MusicProcessorError naming the fault and where it is. (In XmlUtilsParse.cpp, with pugixml.)
+    /// Reads an XML document in UTF-8 and gives its root element. A document that is not well-formed fails
+    /// with MusicProcessorError naming the fault and where it is; so does one that is not UTF-8 or holds a
+    /// character XML 1.0 forbids (a NUL, most control characters), as itself or as a character reference
+    /// ("&#1;"), which the writer refuses too. (In XmlUtilsParse.cpp, with pugixml.)
     static XmlElement parseDocument(std::string_view text);
     /// The document text of a tree, with a declaration and one element a line, indented. Every conforming
     /// XML 1.0 parser reads it back as the same tree: a tree that cannot be written so (a null root, a name
     /// that is not an XML name, text that is not UTF-8 or holds a character XML forbids, such as most
     /// control characters) is refused with MusicProcessorError saying where, and nothing is written.
     static std::string writeDocument(const XmlElement& root);
+
+    /// Where a text stops being XML 1.0 character data: at bytes that are not UTF-8 (overlong forms and
+    /// surrogates included), or at a character XML 1.0 forbids (NUL, most other control characters,
+    /// U+FFFE and U+FFFF).
+    struct CharacterFault {
+        std::size_t byte = 0;       ///< the offset of the fault's first byte
+        std::int32_t codePoint = 0; ///< the forbidden character, or -1 where the bytes are not UTF-8
+    };
+    /// The first fault of the text, or nothing when all of it is character data.
+    static std::optional<CharacterFault> findCharacterFault(std::string_view text);
+    /// Whether XML 1.0 allows the character in a document, as itself or as a character reference.
+    static bool isXmlCharacter(std::int32_t codePoint);
+    /// "U+" and at least four hexadecimal digits, for messages.
+    static std::string characterName(std::int32_t codePoint);
 
     /// Throws MusicProcessorError when an element at `depth` (the root is 1) nests deeper than
     /// MAX_DOCUMENT_DEPTH.

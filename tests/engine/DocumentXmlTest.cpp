@@ -348,6 +348,46 @@ TEST(DocumentXmlTest, DocumentsThatAreNotWellFormedAreRefusedWithTheirFault) {
     }
 }
 
+TEST(DocumentXmlTest, CharactersXmlForbidsAreRefusedAsThemselvesAndAsReferences) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string document;
+        const char* fault;
+    };
+    const Case cases[] = {
+        // pugixml stops at a NUL: this used to read as <a/> alone.
+        {"<a/>\0<b/><c"s, "U+0000 at byte 4, a character XML 1.0 does not allow"},
+        {"<a>x\0y</a>"s, "U+0000 at byte 4"},
+        {"<a>\x01</a>", "U+0001 at byte 3"},
+        {"<a b='\x1f'/>", "U+001F at byte 6"},
+        {"<a>\xEF\xBF\xBE</a>", "U+FFFE at byte 3"},
+        {"<a\x0b/>", "U+000B at byte 2"},
+        {"<a>\xC3</a>", "not UTF-8 at byte 3"},
+        {"<a>\xED\xA0\x80</a>", "not UTF-8 at byte 3"},
+        {"<a>&#0;</a>", "&#0; refers to a character XML 1.0 does not allow"},
+        {"<a>x&#1;y</a>", "&#1; refers to a character XML 1.0 does not allow"},
+        {"<a>&#x1F;</a>", "&#x1F; refers to"},
+        {"<a b='&#0;'/>", "&#0; refers to"},
+        {"<a>&#xD800;</a>", "&#xD800; refers to"},
+        {"<a>&#xFFFF;</a>", "&#xFFFF; refers to"},
+        {"<a>&#1114112;</a>", "&#1114112; refers to"},
+        {"<a>&#99999999999999999999;</a>", "&#99999999999999 refers to"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseError(c.document).substr(0, 33), "XML document is not well-formed: ") << c.document;
+        EXPECT_THAT(parseError(c.document), HasSubstr(c.fault)) << c.document;
+    }
+
+    // What XML allows reads as before: the five named references, character references to allowed
+    // characters in text and attributes, and an "&" that starts neither, as written.
+    const XmlElement root = XmlUtils::parseDocument(
+        "<r a='&#9;&#10;&#13;&lt;&quot;' b='x&#x10FFFF;'>&lt;&gt;&amp;&apos;&quot;&#13;&#xe9;&#233;"
+        "&unknown; &#; &#x; &#12 &#x41<![CDATA[&#1;]]></r>");
+    EXPECT_EQ(root.getAttributes()[0].second, "\t\n\r<\"");
+    EXPECT_EQ(root.getAttributes()[1].second, "x\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(root.getText(), "<>&'\"\r\xC3\xA9\xC3\xA9&unknown; &#; &#x; &#12 &#x41&#1;");
+}
+
 TEST(DocumentXmlTest, DeepNestingIsRefusedRatherThanExhaustingTheStack) {
     const int deep = 100000;
     std::string document;

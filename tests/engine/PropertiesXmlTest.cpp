@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -187,14 +188,14 @@ TEST(PropertiesXmlTest, ReadValuesAreStoredWithoutTheConstructorChecks) {
                                                "<minimumValue>2.9</minimumValue><maximumValue>-2.9"
                                                "</maximumValue><defaultValue>4294967297</defaultValue>"
                                                "<initialValue>12abc</initialValue><nRows>0</nRows>"
-                                               "<nColumns>-1</nColumns>")),
+                                               "<nColumns>7.9</nColumns>")),
               "no error");
     EXPECT_EQ(matrix.getMinimumValue(), 2);
     EXPECT_EQ(matrix.getMaximumValue(), -2);
     EXPECT_EQ(matrix.getDefaultValue(), 1);
     EXPECT_EQ(matrix.getInitialValue(), 0);
     EXPECT_EQ(matrix.getNumberRows(), 0u);
-    EXPECT_EQ(matrix.getNumberColumns(), 4294967295u);
+    EXPECT_EQ(matrix.getNumberColumns(), 7u);
 }
 
 TEST(PropertiesXmlTest, AMissingChildFailsAndKeepsWhatWasReadBeforeIt) {
@@ -309,11 +310,26 @@ TEST(PropertiesXmlTest, AMatrixClaimingMoreCellsThanMemoryHoldsIsRefusedUnchange
 
     IntegerMatrixParameterProperties read("/read/", "Read", "", "", "", "", false, IODirection::HIDDEN, 0, 0,
                                           0, 9, 2, 3);
-    EXPECT_THROW(read.unserializeFromXML(withShape("4294967295", "4294967295")), MusicProcessorError);
-    EXPECT_THROW(read.unserializeFromXML(withShape("1025", "1024")), MusicProcessorError);
-    EXPECT_EQ(read.getNumberRows(), 2u);
-    EXPECT_EQ(read.getNumberColumns(), 3u);
+    // A dimension of 0 does not make the other one free (billions of empty rows, or a row of billions of
+    // cells laid out for none), and "-1" wraps to the largest count.
+    const std::pair<const char*, const char*> refused[] = {
+        {"4294967295", "4294967295"}, {"1025", "1024"}, {"4294967295", "0"},
+        {"0", "4294967295"},          {"-1", "1"},      {"0", "-1"},
+        {"0", "300000000"},           {"1048577", "0"},
+    };
+    for (const auto& [rows, columns] : refused) {
+        EXPECT_EQ(readError(read, XmlUtils::writeDocument(withShape(rows, columns))),
+                  "IntegerMatrix parameter properties with more than 1048576 cells in xml (" +
+                      std::to_string(XmlUtils::textToUint32(rows)) + " by " +
+                      std::to_string(XmlUtils::textToUint32(columns)) + ")")
+            << rows << " by " << columns;
+        EXPECT_EQ(read.getNumberRows(), 2u);
+        EXPECT_EQ(read.getNumberColumns(), 3u);
+    }
 
-    read.unserializeFromXML(withShape("1024", "1024"));
-    EXPECT_EQ(read.getNumberRows(), 1024u);
+    for (const auto& [rows, columns] : {std::pair{"1024", "1024"}, {"0", "1048576"}, {"1048576", "0"}}) {
+        read.unserializeFromXML(withShape(rows, columns));
+        EXPECT_EQ(read.getNumberRows(), XmlUtils::textToUint32(rows));
+        EXPECT_EQ(read.getNumberColumns(), XmlUtils::textToUint32(columns));
+    }
 }

@@ -112,7 +112,8 @@ TEST(SimpleSynthTest, NotesAtOneFrameAddUpNewestFirst) {
 
 TEST(SimpleSynthTest, ANoteTimedOutsideTheBlockPlaysFromItsFirstFrame) {
     constexpr double INF = std::numeric_limits<double>::infinity();
-    for (double time : {std::numeric_limits<double>::quiet_NaN(), -1.0, -INF, BLOCK + 0.5, 1e300, INF}) {
+    // (A time that is not a number never gets this far: the event lists refuse it.)
+    for (double time : {-1.0, -INF, BLOCK + 0.5, 1e300, INF}) {
         RampSound sound(20000);
         Rig rig({{1, &sound}});
         rig.noteAt(time, 1, 1.0);
@@ -120,14 +121,6 @@ TEST(SimpleSynthTest, ANoteTimedOutsideTheBlockPlaysFromItsFirstFrame) {
         EXPECT_EQ(rig.l(0), double(RampSound::valueAt(0))) << time;
         EXPECT_EQ(rig.l(BLOCK - 1), double(RampSound::valueAt(BLOCK - 1))) << time;
     }
-    // A note after one without a time still starts on its own frame.
-    RampSound first(20000), second(20000);
-    Rig rig({{1, &first}, {2, &second}});
-    rig.noteAt(std::numeric_limits<double>::quiet_NaN(), 1, 1.0);
-    rig.noteAt(200, 2, 0.5);
-    rig.block();
-    EXPECT_EQ(rig.l(199), double(RampSound::valueAt(199)));
-    EXPECT_EQ(rig.l(200), double(RampSound::valueAt(200)) + double(RampSound::valueAt(0)) * 0.5);
 }
 
 TEST(SimpleSynthTest, DropsNotesItCannotPlayWithoutDisturbingTheOthers) {

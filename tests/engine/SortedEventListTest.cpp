@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -189,4 +191,44 @@ TEST(SortedEventListTest, ClearEmptiesAndMoveHandsOverTheEvents) {
     target = std::move(moved);
     EXPECT_EQ(checkedTags(target), std::vector<std::int32_t>{2});
     EXPECT_EQ(kept->int0, 1);
+}
+
+TEST(SortedEventListTest, EveryPushRefusesATimeThatIsNotANumber) {
+    // A not-a-number time compares false with everything: once in, 1, NaN, 2 read back as 2, NaN, 1.
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    using Push = void (*)(SortedEventList&, std::unique_ptr<MusicEvent> &&);
+    const std::pair<const char*, Push> pushes[] = {
+        {"push",
+         [](SortedEventList& list, std::unique_ptr<MusicEvent>&& event) { list.push(std::move(event)); }},
+        {"pushHead",
+         [](SortedEventList& list, std::unique_ptr<MusicEvent>&& event) { list.pushHead(std::move(event)); }},
+        {"pushTail",
+         [](SortedEventList& list, std::unique_ptr<MusicEvent>&& event) { list.pushTail(std::move(event)); }},
+    };
+    for (const auto& [name, push] : pushes) {
+        for (bool startEmpty : {true, false}) {
+            SortedEventList list;
+            if (!startEmpty) {
+                list.push(eventAt(1, 1));
+            }
+            auto event = eventAt(NaN, 9);
+            MusicEvent* raw = event.get();
+            try {
+                push(list, std::move(event));
+                ADD_FAILURE() << name << " took a time that is not a number";
+            } catch (const SortedEventListError& error) {
+                EXPECT_STREQ(error.what(), "Trying to push an event whose time is not a number.") << name;
+            }
+            EXPECT_EQ(event.get(), raw) << name << ": a refused event stays with the caller";
+            EXPECT_EQ(checkedTags(list),
+                      startEmpty ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{1})
+                << name;
+        }
+    }
+
+    SortedEventList list;
+    list.push(eventAt(1, 1));
+    EXPECT_THROW(list.push(eventAt(NaN, 9)), SortedEventListError);
+    list.push(eventAt(2, 2));
+    EXPECT_EQ(list.toString(), "1, 2");
 }

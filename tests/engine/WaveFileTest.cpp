@@ -213,3 +213,72 @@ TEST(WaveFileTest, StreamedFileHasTheBytesOfTheFileBuiltInMemory) {
     EXPECT_THROW(streamed.write(block), std::runtime_error);
     EXPECT_EQ(streamed.size(), sink.bytes.size());
 }
+
+TEST(WaveFileTest, RefusesWhatItsHeaderCannotHold) {
+    // The channel count and a frame's bytes are 16-bit fields, the bytes per second a 32-bit one: 65,536
+    // channels used to give a header of 0 channels, and 32,767 at 16 bits and 96 kHz a wrapped byte rate.
+    struct Format {
+        std::uint32_t channels, bits, rate;
+    };
+    for (const Format& f : {Format{65536, 8, 11025}, Format{32768, 16, 11025}, Format{32767, 16, 96000},
+                            Format{65535, 8, 96000}, Format{4294967295u, 16, 44100}}) {
+        EXPECT_EQ(failureOf([&] { WaveFile(f.channels, f.bits, f.rate); }),
+                  "Trying to create a wave file of " + std::to_string(f.channels) + " channels at " +
+                      std::to_string(f.bits) + " bits and " + std::to_string(f.rate) +
+                      " Hz, more than its header can hold.");
+    }
+    for (const Format& f : {Format{65535, 8, 48000}, Format{32767, 16, 44100}}) {
+        WaveFile file(f.channels, f.bits, f.rate);
+        const std::vector<std::uint8_t>& bytes = file.getWavefile();
+        const std::uint32_t blockAlign = f.channels * f.bits / 8;
+        EXPECT_EQ(le16(bytes, 22), f.channels);
+        EXPECT_EQ(le32(bytes, 28), f.rate * blockAlign);
+        EXPECT_EQ(le16(bytes, 32), blockAlign);
+    }
+    EXPECT_EQ(failureOf([] { WaveFile::header(1, 2, 16, 44100, 0xFFFFFFFFu - 35); }),
+              "Trying to write more sample data than a wave file can hold (4 GiB).");
+    const auto largest = WaveFile::header(1, 2, 16, 44100, std::uint32_t(WaveFile::MAX_DATA_BYTES));
+    EXPECT_EQ(le32(std::vector<std::uint8_t>(largest.begin(), largest.end()), 4), 0xFFFFFFFFu);
+}
+
+// Keeps the header and whatever is written over it, and only counts the rest.
+struct CountingSink : engine::WaveSink {
+    std::vector<std::uint8_t> header;
+    std::uint64_t appended = 0;
+    void append(const std::uint8_t* data, std::size_t count) override {
+        if (header.empty())
+            header.assign(data, data + count);
+        appended += count;
+    }
+    void overwrite(std::size_t offset, const std::uint8_t* data, std::size_t count) override {
+        ASSERT_LE(offset + count, header.size());
+        std::copy(data, data + count, header.begin() + std::ptrdiff_t(offset));
+    }
+};
+
+TEST(WaveFileTest, AStreamedFileStopsAtTheLargestSizeItsHeaderCanState) {
+    // The RIFF size (the sample data and 36 bytes) is a 32-bit field: a file of 4 GiB or more used to get
+    // wrapped sizes and be reported written.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "converts 4 GiB of samples: a second or two optimised, most of a minute instrumented";
+#endif
+    constexpr std::uint32_t FRAMES = 1 << 20;
+    MultiChannelAudioBuffer block(FRAMES, 2);
+    CountingSink sink;
+    WaveFile file(2, 16, 44100, sink);
+    const std::uint64_t fullBlocks = WaveFile::MAX_DATA_BYTES / (4 * FRAMES);
+    for (std::uint64_t i = 0; i < fullBlocks; ++i)
+        file.write(block);
+    const auto lastFrames = std::int32_t((WaveFile::MAX_DATA_BYTES - fullBlocks * 4 * FRAMES) / 4);
+    file.write(block, 0, lastFrames);
+    const std::uint64_t data = fullBlocks * 4 * FRAMES + std::uint64_t(lastFrames) * 4;
+    ASSERT_LE(WaveFile::MAX_DATA_BYTES - data, 3u) << "no room left for another frame";
+
+    EXPECT_EQ(failureOf([&] { file.write(block, 0, 1); }),
+              "Trying to write more sample data than a wave file can hold (4 GiB).");
+    EXPECT_EQ(file.size(), 44 + data);
+    EXPECT_EQ(sink.appended, 44 + data);
+    file.finish();
+    EXPECT_EQ(le32(sink.header, 4), 36 + data);
+    EXPECT_EQ(le32(sink.header, 40), data);
+}

@@ -25,19 +25,22 @@ void require(bool condition, const char* what) {
     }
 }
 
-// The document of a tree, or nothing when the writer refuses the tree: texts read from a document may hold
-// characters that XML 1.0 cannot carry, which the writer refuses rather than write a broken document.
+// The document of a tree, or nothing when the writer refuses the tree. The reader takes no text that XML 1.0
+// cannot carry, so the one thing the writer may still refuse is a name pugixml took but XML does not allow.
 std::optional<std::string> written(const XmlElement& root) {
     try {
         return XmlUtils::writeDocument(root);
     } catch (const MusicProcessorError& error) {
-        require(std::string_view(error.what()).starts_with("Cannot write XML: "), "writing failed otherwise");
+        const std::string_view what = error.what();
+        require(what.starts_with("Cannot write XML: \"") && what.ends_with("\" is not an XML name"),
+                "writing failed otherwise");
         return std::nullopt;
     }
 }
 
-// A matrix record read from a document may claim billions of cells, or billions of empty rows; writing its
-// value would lay out every one of them, so such sets are read but not written back here.
+// A matrix record read from a document may claim up to a million cells, or a million empty rows; writing
+// its value lays out every one of them, too slow for each input here, so such sets are read but not written
+// back.
 bool hasHugeMatrix(const ParameterSet& set) {
     for (std::uint32_t i = 0; i < set.getNumberOfParameters(); ++i) {
         const auto* matrix = dynamic_cast<const IntegerMatrixParameterProperties*>(

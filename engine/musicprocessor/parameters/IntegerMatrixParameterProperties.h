@@ -15,8 +15,8 @@ class IntegerMatrixParameterProperties
     : public RangedParameterProperties<IntegerMatrixParameterProperties, int32_t> {
 public:
     static constexpr std::string_view TYPE = "IntegerMatrix";
-    /// The most cells a record read from XML may claim (4 MiB of values).
-    static constexpr std::uint64_t MAX_XML_MATRIX_CELLS = 1u << 20;
+    /// The most cells a record read from XML may claim (4 MiB of values), a dimension of 0 counting as 1.
+    static constexpr std::uint32_t MAX_XML_MATRIX_CELLS = 1u << 20;
 
     /// Raises MusicProcessorError for an empty id, a maximum below the minimum, a default or initial value
     /// outside the range (with the integer record's messages), or no rows or no columns.

@@ -10,6 +10,9 @@
 #include "engine/serialization/XmlFields.h"
 #include "engine/util/XmlUtils.h"
 
+#include <algorithm>
+#include <string>
+
 namespace engine {
 
 namespace {
@@ -129,10 +132,13 @@ void IntegerMatrixParameterProperties::unserializeFromXML(const XmlElement& elem
     const std::uint32_t rows = XmlFields::uint32(element, "nRows");
     const std::uint32_t columns = XmlFields::uint32(element, "nColumns");
     // A document is outside input: a claimed shape of billions of cells would exhaust memory at the
-    // matrix's first write, so it is refused here, before anything is stored.
-    if (static_cast<std::uint64_t>(rows) * columns > MAX_XML_MATRIX_CELLS) {
+    // matrix's first write, so it is refused here, before anything is stored. A dimension of 0 counts as 1:
+    // billions of empty rows, or one row template of billions of cells, cost as much, and every pass over
+    // the cells still walks the rows.
+    if (static_cast<std::uint64_t>(std::max(rows, 1u)) * std::max(columns, 1u) > MAX_XML_MATRIX_CELLS) {
         throw MusicProcessorError("IntegerMatrix parameter properties with more than " +
-                                  std::to_string(MAX_XML_MATRIX_CELLS) + " cells in xml");
+                                  std::to_string(MAX_XML_MATRIX_CELLS) + " cells in xml (" +
+                                  std::to_string(rows) + " by " + std::to_string(columns) + ")");
     }
     setNumberRows(rows);
     setNumberColumns(columns);
