@@ -21,6 +21,7 @@ ExternalProject_Add(tackpiano_wasm
   CONFIGURE_COMMAND ${tp_emscripten_env} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G Ninja
                     -DCMAKE_TOOLCHAIN_FILE=${tp_toolchain} -DCMAKE_BUILD_TYPE=Release
                     -DTP_WARNINGS_AS_ERRORS=${TP_WARNINGS_AS_ERRORS}
+                    -DTP_NUMBER_TEXT_INCLUDE_DIR=${TP_NUMBER_TEXT_INCLUDE_DIR}
   BUILD_COMMAND ${tp_emscripten_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON

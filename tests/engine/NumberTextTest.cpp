@@ -66,7 +66,9 @@ TEST(NumberTextTest, TwentyOneDigitsRoundHalfToEven) {
               "1953125000000.00195312");
     EXPECT_EQ(formatReal(std::ldexp(1000000000000003.0, -9), RealTextForm::SignificantDigits21),
               "1953125000000.00585938");
-    EXPECT_EQ(formatReal(-0.0, RealTextForm::SignificantDigits21), "-0.00000000000000000000");
+    // Zero is 0, a point and twenty zeros, whatever its sign.
+    EXPECT_EQ(formatReal(0.0, RealTextForm::SignificantDigits21), "0.00000000000000000000");
+    EXPECT_EQ(formatReal(-0.0, RealTextForm::SignificantDigits21), "0.00000000000000000000");
     EXPECT_EQ(formatReal(9.999999999999999e22, RealTextForm::SignificantDigits21),
               "9.99999999999999916114e+22");
 }
@@ -78,12 +80,39 @@ TEST(NumberTextTest, ReadsDecimalHexadecimalAndOptionallyTheInfinityWord) {
         std::optional<double> accepted; // with InfinityWord::Accepted
     };
     const Case cases[] = {
-        {"", 0.0, 0.0},          {" \t\n\v\f\r", 0.0, 0.0}, {" -12.5e1 ", -125.0, -125.0},
-        {"0x1f", 31.0, 31.0},    {"0X10", 16.0, 16.0},      {"Infinity", {}, INF},
-        {"-Infinity", {}, -INF}, {"+Infinity", {}, INF},    {"infinity", {}, {}},
-        {"inf", {}, {}},         {"NaN", {}, {}},           {"0x", {}, {}},
-        {"0x1p3", {}, {}},       {"-0x1", {}, {}},          {"1e400", INF, INF},
+        {"", 0.0, 0.0},
+        {" \t\n\v\f\r", 0.0, 0.0},
+        {" -12.5e1 ", -125.0, -125.0},
+        {"0x1f", 31.0, 31.0},
+        {"0X10", 16.0, 16.0},
+        {"Infinity", {}, INF},
+        {"-Infinity", {}, -INF},
+        {"+Infinity", {}, INF},
+        {"infinity", {}, {}},
+        {"inf", {}, {}},
+        {"NaN", {}, {}},
+        {"0x", {}, {}},
+        {"0x1p3", {}, {}},
+        {"-0x1", {}, {}},
+        {"1e400", INF, INF},
         {"-1e400", -INF, -INF},
+        {"5.", 5.0, 5.0},
+        {".5", 0.5, 0.5},
+        {"1E2", 100.0, 100.0},
+        {"--5", {}, {}},
+        {"+-5", {}, {}},
+        {"-+5", {}, {}},
+        {"nan", {}, {}},
+        {"-inf", {}, {}},
+        {".", {}, {}},
+        {"-.", {}, {}},
+        {"e5", {}, {}},
+        {"1e+", {}, {}},
+        {"1e5.5", {}, {}},
+        {"1 2", {}, {}},
+        {"1,5", {}, {}},
+        {"0x1g", {}, {}},
+        {"Infinity5", {}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readReal(c.text, InfinityWord::Refused), c.refused) << '"' << c.text << '"';
@@ -95,6 +124,13 @@ TEST(NumberTextTest, ReadsDecimalHexadecimalAndOptionallyTheInfinityWord) {
     EXPECT_TRUE(std::signbit(*negativeZero));
     EXPECT_EQ(readReal("0x" + std::string(300, 'f'), InfinityWord::Refused), INF);
     EXPECT_EQ(readReal("0x" + std::string(1000, '0') + "2a", InfinityWord::Refused), 42.0);
+    // Hexadecimal whole numbers round half to even, every digit counting however far it is.
+    EXPECT_EQ(readReal("0x20000000000001", InfinityWord::Refused), 9007199254740992.0);
+    EXPECT_EQ(readReal("0x20000000000003", InfinityWord::Refused), 9007199254740996.0);
+    EXPECT_EQ(readReal("0x10000000000000800", InfinityWord::Refused), std::ldexp(1.0, 64));
+    EXPECT_EQ(readReal("0x10000000000000801", InfinityWord::Refused), std::ldexp(1.0, 64) + 4096);
+    EXPECT_EQ(readReal("0x1000000000000080" + std::string(200, '0') + "1", InfinityWord::Refused),
+              std::ldexp(std::ldexp(1.0, 60) + 256, 804));
 }
 
 TEST(NumberTextTest, LongTextsRoundOnEveryDigit) {

@@ -251,7 +251,8 @@ TEST(RealParameterPropertiesTest, WrittenTextReadsBackToTheSameValue) {
         const auto back = converted(*record, text);
         ASSERT_TRUE(back.has_value()) << text;
         EXPECT_EQ(*back, value) << text;
-        EXPECT_EQ(std::signbit(*back), std::signbit(value)) << text;
+        // Zero is written without a sign, so a negative zero comes back as zero.
+        EXPECT_EQ(std::signbit(*back), value != 0 && std::signbit(value)) << text;
     }
 }
 

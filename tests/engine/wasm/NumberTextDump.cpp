@@ -1,6 +1,7 @@
 // Writes the number texts of a fixed spread of doubles, and the values read back from texts around them, one
 // line a value. Built natively and by emscripten (whose standard library lacks the floating-point
-// conversions), the two programs must write the same bytes.
+// conversions, so both builds take them from {fmt} and fast_float), the two programs must write the same
+// bytes.
 #include "engine/util/NumberText.h"
 
 #include <algorithm>
@@ -55,14 +56,17 @@ int main() {
         std::memcpy(&value, &bits, sizeof value);
         writeLine(value);
     }
+    for (double value : {0.0, -0.0}) {
+        writeLine(value);
+    }
     for (int exponent = -1074; exponent <= 1023; ++exponent) {
         writeLine(std::ldexp(1.0, exponent));
     }
     for (int i = 0; i < 2000; ++i) {
         writeLine(static_cast<double>(random() % 1000000) / static_cast<double>(1 + random() % 1000));
     }
-    for (const char* text :
-         {"0x7fffffffffffffffffff", "1e-99999", "-1e99999", " 2.5 ", "0x", "1e", ".", "-Infinity"}) {
+    for (const char* text : {"0x7fffffffffffffffffff", "0x10000000000000801", "1e-99999", "-1e99999", " 2.5 ",
+                             "0x", "1e", ".", "-Infinity", "--1", "inf"}) {
         std::printf("%s %s\n", text, bitsOf(engine::readReal(text, engine::InfinityWord::Accepted)).c_str());
     }
     return 0;
