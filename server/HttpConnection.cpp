@@ -190,11 +190,6 @@ asio::awaitable<std::optional<Refusal>> HttpConnection::readHead(std::size_t& he
         }
         if (data.size() >= _limits.headBytes)
             co_return Refusal{431, "The request's headers are too large.", {}};
-        if (!data.empty() && !holdHead(_buffer.capacity())) {
-            _metrics.refusedHeadMemory.fetch_add(1, std::memory_order_relaxed);
-            co_return Refusal{503, "The server is too busy to read this request; try again in a moment.",
-                              std::chrono::seconds(5)};
-        }
         scanned = data.size();
 
         // Wait for bytes before taking memory for them, then take only what is there.
@@ -205,7 +200,24 @@ asio::awaitable<std::optional<Refusal>> HttpConnection::readHead(std::size_t& he
         if (!ec) {
             const std::size_t ready = socket.available(ec);
             const std::size_t room = std::min(IO_CHUNK, _limits.headBytes + 4 - data.size());
-            n = socket.read_some(_buffer.prepare(std::clamp<std::size_t>(ready, 1, room)), ec);
+            std::size_t want = std::clamp<std::size_t>(ready, 1, room);
+            // Every head may have its allowance; past it, the buffer's growth is counted before it happens
+            // (as the buffer grows: twice its size, at least what is wanted, at most the head limit), so the
+            // bound holds at every moment. Without room for growth, what fits in the buffer is read.
+            if (_buffer.capacity() < HeadMemory::ALLOWANCE)
+                _buffer.reserve(HeadMemory::ALLOWANCE);
+            const std::size_t size = _buffer.size();
+            if (_buffer.capacity() - size < want) {
+                const std::size_t grown = std::min(_buffer.max_size(), std::max(2 * size, size + want));
+                if (!holdHead(std::max(grown, _headHeld)))
+                    want = _buffer.capacity() - size;
+            }
+            if (!holdHead(std::max(_buffer.capacity(), _headHeld)) || want == 0) {
+                _metrics.refusedHeadMemory.fetch_add(1, std::memory_order_relaxed);
+                co_return Refusal{503, "The server is too busy to read this request; try again in a moment.",
+                                  std::chrono::seconds(5)};
+            }
+            n = socket.read_some(_buffer.prepare(want), ec);
             _buffer.commit(n);
             if (ec == asio::error::would_block)
                 continue;
@@ -223,6 +235,12 @@ asio::awaitable<std::optional<Refusal>> HttpConnection::readHead(std::size_t& he
             co_return closeQuietly();
         }
     }
+}
+
+void HttpConnection::discardInput() {
+    _buffer.clear();
+    _buffer.shrink_to_fit();
+    holdHead(0);
 }
 
 void HttpConnection::describeUnfinished(Request& req) const {
@@ -443,9 +461,8 @@ asio::awaitable<void> HttpConnection::closeGently() {
     expired = false;
     deadline = Clock::now() + DRAIN_TIME;
     std::size_t drained = 0;
-    std::array<char, 16 * 1024> sink;
     while (!ec && drained < DRAIN_BYTES) {
-        drained += co_await socket.async_read_some(asio::buffer(sink),
+        drained += co_await socket.async_read_some(asio::buffer(loop.drain),
                                                    asio::redirect_error(asio::use_awaitable, ec));
     }
     socket.close(ec);

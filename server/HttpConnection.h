@@ -3,6 +3,8 @@
 #include "server/HeadMemory.h"
 #include "server/HttpServer.h"
 
+#include <array>
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -35,7 +37,15 @@ struct EventLoop {
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
     bool stopping = false;
     std::chrono::steady_clock::time_point graceEnd = std::chrono::steady_clock::time_point::max();
+    /// Connections of this loop that may be closed to make room at the connection cap, as its last sweep
+    /// counted them, less those other loops have since asked it to close; read and taken from any thread.
+    std::atomic<long> sheddable{0};
+    /// When the longest-waiting of them started waiting (steady clock ticks), as of the last sweep.
+    std::atomic<std::chrono::steady_clock::rep> oldestWaiting{0};
     std::thread thread;
+    /// Where closing connections of this loop drain what their clients still send: it is thrown away, so
+    /// one buffer serves them all (their reads complete one at a time on the loop's thread).
+    std::array<char, 16 * 1024> drain;
 };
 
 /// One client connection: reading a request's head and body under the limits' deadlines, and writing an
@@ -79,6 +89,8 @@ public:
     /// The method and path of a request line already in the buffer, for the log of a request that failed
     /// before its head was complete.
     void describeUnfinished(Request& req) const;
+    /// Drops what is buffered and gives its memory back (the connection is closed after its answer).
+    void discardInput();
     /// Reads the body through `parser`, giving each piece to `sink` (or dropping it when there is none).
     /// Nothing once the body is in or the sink refused (then `refused` is set), else the refusal.
     boost::asio::awaitable<std::optional<Refusal>> readBody(RequestParser& parser, BodySink* sink,

@@ -123,23 +123,54 @@ struct HttpServer::Impl {
         co_await c.closeGently();
     }
 
-    /// At the connection cap: closes the connection of this loop that has waited longest for a complete
-    /// request (idle, or trickling its head), if one has waited long enough. False when there is none.
-    bool makeRoom(EventLoop& loop, const HttpConnection& newcomer) {
+    /// The connection of `loop` that has waited longest for a complete request (idle, or trickling its
+    /// head), if one has waited long enough to be taken for an attack; not `except`.
+    static HttpConnection* oldestWaiting(EventLoop& loop, const HttpConnection* except = nullptr) {
         const auto latest = Clock::now() - SHED_MIN_WAIT;
         HttpConnection* oldest = nullptr;
         for (HttpConnection* c : loop.connections) {
-            if (c == &newcomer || c->shed || !c->awaitingRequest() || c->waitingSince > latest)
+            if (c == except || c->shed || !c->awaitingRequest() || c->waitingSince > latest)
                 continue;
             if (!oldest || c->waitingSince < oldest->waitingSince)
                 oldest = c;
         }
-        if (!oldest)
-            return false;
-        oldest->shed = true;
-        oldest->expire();
+        return oldest;
+    }
+
+    void shed(HttpConnection& c) {
+        c.shed = true;
+        c.expire();
         metrics.shedConnections.fetch_add(1, std::memory_order_relaxed);
-        return true;
+    }
+
+    /// At the connection cap: closes the connection that has waited longest for a complete request, in
+    /// this loop or, through the counts each loop's sweep leaves, in the loop holding the oldest. False
+    /// when none has waited long enough: the newcomer is then refused.
+    bool makeRoom(EventLoop& loop, const HttpConnection& newcomer) {
+        if (HttpConnection* c = oldestWaiting(loop, &newcomer)) {
+            shed(*c);
+            return true;
+        }
+        for (std::size_t tries = 0; tries < loops.size(); ++tries) {
+            EventLoop* best = nullptr;
+            for (EventLoop& other : loops)
+                if (&other != &loop && other.sheddable.load() > 0 &&
+                    (!best || other.oldestWaiting.load() < best->oldestWaiting.load()))
+                    best = &other;
+            if (!best)
+                return false;
+            long left = best->sheddable.load();
+            while (left > 0 && !best->sheddable.compare_exchange_weak(left, left - 1)) {
+            }
+            if (left <= 0)
+                continue;
+            asio::post(best->io, [this, best] {
+                if (HttpConnection* c = oldestWaiting(*best))
+                    shed(*c);
+            });
+            return true;
+        }
+        return false;
     }
 
     asio::awaitable<void> session(std::shared_ptr<HttpConnection> conn) {
@@ -201,6 +232,7 @@ struct HttpServer::Impl {
                 c.consume(headLength);
             } else {
                 c.describeUnfinished(req);
+                c.discardInput();
             }
             if (refusal && refusal->status == 0)
                 break;
@@ -373,9 +405,18 @@ struct HttpServer::Impl {
             if (ec)
                 return;
             const auto now = Clock::now();
-            for (HttpConnection* c : loop.connections)
+            long sheddable = 0;
+            auto oldest = Clock::time_point::max();
+            for (HttpConnection* c : loop.connections) {
                 if (c->deadline <= now)
                     c->expire();
+                else if (c->awaitingRequest() && !c->shed && c->waitingSince <= now - SHED_MIN_WAIT) {
+                    ++sheddable;
+                    oldest = std::min(oldest, c->waitingSince);
+                }
+            }
+            loop.sheddable.store(sheddable);
+            loop.oldestWaiting.store(oldest.time_since_epoch().count());
             if (loop.stopping && loop.connections.empty()) {
                 loop.guard.reset();
                 return;

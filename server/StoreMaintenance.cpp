@@ -4,6 +4,7 @@
 #include "server/LocalMediaStore.h"
 #include "server/RecordingStore.h"
 #include "server/ServerConfig.h"
+#include "server/SqlitePages.h"
 #include "server/SqliteRecordStore.h"
 
 #include <cerrno>
@@ -176,6 +177,20 @@ int StoreMaintenance::repair(const ServerConfig& config, std::ostream& out) {
                 << "\n";
             if (exists) {
                 salvaged = SqliteRecordStore::salvage(path);
+                // What SQLite can no longer reach (a damaged header, a cut file, broken inner pages) may
+                // still lie whole in the table's leaf pages: read them one by one.
+                std::set<std::string> known;
+                for (const Recording& r : salvaged)
+                    known.insert(r.name);
+                std::size_t fromPages = 0;
+                for (Recording& r : SqlitePages::recordings(path)) {
+                    if (known.insert(r.name).second) {
+                        salvaged.push_back(std::move(r));
+                        ++fromPages;
+                    }
+                }
+                if (fromPages > 0)
+                    out << fromPages << " records read from the file's pages past what SQLite could read\n";
                 // Never over an earlier damaged copy: a second repair within the same second gets "-2".
                 std::string kept = path.string() + ".damaged-" + timeStamp();
                 for (int n = 2; fs::exists(kept) || fs::exists(kept + "-wal"); ++n)

@@ -399,3 +399,48 @@ test('what operators read: the space in /healthz, the real wait, a timed-out req
     await server.stop();
   }
 });
+
+test('at the connection cap the connection waiting longest for a request makes room for a new one', async () => {
+  const server = await startServer(['--max-connections', '6']);
+  try {
+    const idle = [];
+    for (let i = 0; i < 6; i++) idle.push(await connect(server.port, `127.0.1.${1 + (i % 3)}`));
+    await sleep(1300); // long enough to be taken for an attack rather than a client about to speak
+    const statusesSeen = [];
+    for (let i = 0; i < 3; i++) statusesSeen.push((await curl(['--max-time', '5', server.url + '/'])).status);
+    assert.deepEqual(statusesSeen, [200, 200, 200]);
+    assert.ok(await until(() => idle.filter((c) => c.closed).length >= 1), 'no idle connection was closed');
+    const metrics = (await curl([server.url + '/metrics'])).body;
+    assert.match(metrics, /tackshare_shed_connections_total [1-9]/);
+    for (const c of idle) c.socket.destroy();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('unfinished heads are held to the server\'s bound for them; a real client still gets in; the memory comes back', async () => {
+  const server = await startServer(['--head-memory-mb', '1']);
+  const attackers = [];
+  try {
+    // 40 connections from 4 addresses, each sending 60 KB of headers and never their end: 2.4 MB wanted.
+    for (let i = 0; i < 40; i++) {
+      const c = await connect(server.port, `127.0.2.${1 + (i % 4)}`);
+      c.socket.write(`GET / HTTP/1.1\r\nHost: x\r\nX-Pad: ${'a'.repeat(60000)}`);
+      attackers.push(c);
+    }
+    const value = (body, name) => Number(new RegExp(`^${name} (\\d+)$`, 'm').exec(body)[1]);
+    assert.ok(await until(() => attackers.filter((c) => c.closed).length > 0, 5000), 'no head was refused');
+    const refused = attackers.filter((c) => c.closed);
+    assert.match(refused[0].text, /^HTTP\/1\.1 503 [^]*Retry-After: 5[^]*Error: The server is too busy to read this request; try again in a moment\.\n$/);
+    const during = (await curl([server.url + '/metrics'])).body;
+    assert.ok(value(during, 'tackshare_unfinished_head_bytes') <= (1 << 20) + 40 * 4096, during);
+    assert.ok(value(during, 'tackshare_refused_connections_total\\{limit="head_memory"\\}') > 0);
+    assert.equal((await curl(['--max-time', '5', server.url + '/'])).status, 200);
+    for (const c of attackers) c.socket.destroy();
+    await sleep(300);
+    assert.equal(value((await curl([server.url + '/metrics'])).body, 'tackshare_unfinished_head_bytes'), 0);
+  } finally {
+    for (const c of attackers) c.socket.destroy();
+    await server.stop();
+  }
+});

@@ -118,6 +118,9 @@ test('500 uploads through nginx over three instances and PostgreSQL survive a ki
       const someName = stored.keys().next().value;
       const away = await httpsRequest(`${nginx.url}${SHARE_PATH}?audio=${someName}`, { agent });
       assert.equal(away.status, 503);
+      const sick = await httpsRequest(`${instances[0].url}/healthz`, { agent: plainAgent });
+      assert.equal(sick.status, 503);
+      assert.match(sick.body.toString('utf8'), /^Error: Unhealthy: [^\n\t]+\n$/, 'the reason is not one line');
       assert.equal(readdirSync(path.join(storage, 'media')).length, filesBefore, 'a refused upload left its file');
       await pg.start();
       // Once more with no request in between: back at once on every instance, whose pooled connections from

@@ -75,7 +75,8 @@ test('a damaged or emptied database stops the start with every recording kept; -
       assert.equal(check.code, 1, check.output);
       const repair = await runTackshare(['--data', dataDir, '--repair']);
       assert.equal(repair.code, 0, repair.output);
-      assert.match(repair.output, /3 files without a record recorded again/);
+      // Garbage over the first page leaves the table's own pages, read one by one: the titles stay.
+      assert.match(repair.output, damage === 'garbage' ? /3 records read from the file's pages/ : /3 files without a record recorded again/);
       const again = await runTackshare(['--data', dataDir, '--check']);
       assert.equal(again.code, 0, again.output);
 
@@ -83,7 +84,7 @@ test('a damaged or emptied database stops the start with every recording kept; -
       for (const name of names) {
         const page = await curl([`${server.url}${SHARE_PATH}?audio=${name}`]);
         assert.equal(page.status, 200, `${damage}: ${name}`);
-        assert.match(page.body, /Recovered recording/);
+        assert.match(page.body, damage === 'garbage' ? /<h1><bdi>Tune \d<\/bdi><\/h1>/ : /Recovered recording/);
       }
       assert.equal(await server.stop(), 0);
     }

@@ -139,13 +139,21 @@ TEST_F(RecordingStoreTest, ADamagedOrLostDatabaseStopsTheStartAndRepairRebuildsI
     struct Damage {
         const char* what;
         void (*apply)(const fs::path& db);
-        bool titlesKept; ///< whether the rows can still be read after the damage
+        enum { None, Some, All } titlesKept; ///< how many rows can still be read after the damage
     };
     const Damage damages[] = {
-        {"an emptied file", [](const fs::path& db) { fs::resize_file(db, 0); }, false},
-        {"a removed file", [](const fs::path& db) { fs::remove(db); }, false},
+        {"an emptied file", [](const fs::path& db) { fs::resize_file(db, 0); }, Damage::None},
+        {"a removed file", [](const fs::path& db) { fs::remove(db); }, Damage::None},
         {"garbage", [](const fs::path& db) { std::ofstream(db, std::ios::binary) << std::string(8192, 'x'); },
-         false},
+         Damage::None},
+        {"sixteen damaged bytes of the header",
+         [](const fs::path& db) {
+             std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+             f << std::string(16, '\x5A');
+         },
+         Damage::All},
+        {"a file cut to a third", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 3); },
+         Damage::Some},
         {"a damaged index page",
          [](const fs::path& db) {
              sqlite3* h = nullptr;
@@ -161,17 +169,22 @@ TEST_F(RecordingStoreTest, ADamagedOrLostDatabaseStopsTheStartAndRepairRebuildsI
              f.seekp(static_cast<std::streamoff>(page - 1) * 4096);
              f << std::string(2000, '\x5A');
          },
-         true},
+         Damage::All},
     };
+    // One store of 600 recordings, copied for each damage.
+    const fs::path original = dir.string() + "-original";
+    fs::remove_all(original);
+    std::vector<server::Recording> kept;
+    {
+        RecordingStore store(original);
+        for (int i = 0; i < 600; ++i)
+            kept.push_back(keep(store, "file " + std::to_string(i), "Tune " + std::to_string(i)));
+    }
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         fs::remove_all(dir);
-        std::vector<server::Recording> kept;
-        {
-            RecordingStore store(dir);
-            for (int i = 0; i < 120; ++i)
-                kept.push_back(keep(store, "file " + std::to_string(i), "Tune " + std::to_string(i)));
-        }
+        fs::copy(original, dir, fs::copy_options::recursive);
+        fs::remove(dir / "tackshare.lock");
         const fs::path db = dir / "tackshare.sqlite3";
         d.apply(db);
         const std::string damagedBytes = fs::exists(db) ? read(db) : "";
@@ -183,7 +196,7 @@ TEST_F(RecordingStoreTest, ADamagedOrLostDatabaseStopsTheStartAndRepairRebuildsI
             EXPECT_NE(std::string(e.what()).find("--repair"), std::string::npos) << e.what();
         }
         EXPECT_EQ(fs::exists(db) ? read(db) : "", damagedBytes);
-        EXPECT_EQ(filesIn(dir / "media"), 120u);
+        EXPECT_EQ(filesIn(dir / "media"), 600u);
         EXPECT_FALSE(fs::exists(dir / "orphaned"));
 
         std::ostringstream report;
@@ -194,13 +207,26 @@ TEST_F(RecordingStoreTest, ADamagedOrLostDatabaseStopsTheStartAndRepairRebuildsI
         EXPECT_EQ(server::StoreMaintenance::check(config(dir), after), 0) << after.str();
 
         RecordingStore store(dir);
+        std::size_t titled = 0;
         for (const auto& rec : kept) {
             auto found = store.find(rec.name);
             ASSERT_TRUE(found) << rec.name;
-            EXPECT_EQ(found->title, d.titlesKept ? rec.title : "Recovered recording");
+            if (found->title == rec.title) {
+                ++titled;
+                EXPECT_EQ(found->createdAtMs, rec.createdAtMs);
+            } else {
+                EXPECT_EQ(found->title, "Recovered recording");
+            }
             EXPECT_EQ(found->sizeBytes, rec.sizeBytes);
         }
+        if (d.titlesKept == Damage::All)
+            EXPECT_EQ(titled, kept.size());
+        else if (d.titlesKept == Damage::None)
+            EXPECT_EQ(titled, 0u);
+        else
+            EXPECT_GT(titled, 0u) << repairReport.str(); // SQLite's own reading found none
     }
+    fs::remove_all(original);
 }
 
 TEST_F(RecordingStoreTest, ADatabaseRemovedOrReplacedWhileRunningRefusesUploads) {
