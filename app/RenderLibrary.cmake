@@ -19,7 +19,10 @@ set(TACKPIANO_RENDER_SOURCES
   ${PROJECT_SOURCE_DIR}/app/util/DeviceServices.h
   ${PROJECT_SOURCE_DIR}/app/util/FileNameRules.h
   ${PROJECT_SOURCE_DIR}/app/util/FileNameRules.cpp
+  ${PROJECT_SOURCE_DIR}/app/util/LibraryTexts.h
+  ${PROJECT_SOURCE_DIR}/app/util/LibraryTexts.cpp
   ${PROJECT_SOURCE_DIR}/app/util/Percent.h
+  ${PROJECT_SOURCE_DIR}/app/util/VolumeZones.h
   ${PROJECT_SOURCE_DIR}/app/util/UploadProtocol.h
   ${PROJECT_SOURCE_DIR}/app/util/UploadProtocol.cpp
   ${PROJECT_SOURCE_DIR}/app/vo/Bytes.h)

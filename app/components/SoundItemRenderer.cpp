@@ -1,5 +1,7 @@
 #include "app/components/SoundItemRenderer.h"
 
+#include "app/util/VolumeZones.h"
+
 #include "app/assets/images/icons/Icons.h"
 #include "app/util/LiveSound.h"
 #include "app/vo/SoundVo.h"
@@ -43,11 +45,8 @@ void SoundItemRenderer::setParentView(QObject* view) {
 }
 
 SoundItemRenderer::Zone SoundItemRenderer::zoneFor(double y, double height) {
-    if (y < TOP_BOUND * height)
-        return {1.0, 1.0};
-    if (y < MIDDLE_BOUND * height)
-        return {0.5, 0.75};
-    return {0.2, 0.5};
+    const VolumeZones::Zone& zone = VolumeZones::zoneFor(y, height);
+    return {zone.volume, zone.velocityAlpha};
 }
 
 void SoundItemRenderer::press(double y, double height) {

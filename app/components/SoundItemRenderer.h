@@ -38,9 +38,6 @@ class SoundItemRenderer : public QObject {
 public:
     using Callback = std::function<void(const SoundVo&, double)>;
 
-    static constexpr double TOP_BOUND = 0.33;
-    static constexpr double MIDDLE_BOUND = 0.66;
-
     /// `live` is borrowed: the sound the tile plays through.
     explicit SoundItemRenderer(LiveSound& live, QObject* parent = nullptr);
 

@@ -3,8 +3,38 @@
 namespace app::FileNameRules {
 
 namespace {
-bool isBlank(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+// The code point that starts at `at` (advanced past it); U+FFFD for a byte that starts none.
+char32_t nextCodePoint(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return c;
+}
+
+// Unicode's white space, which shows as nothing in a name.
+bool isBlank(char32_t c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+bool isAllBlank(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();)
+        if (!isBlank(nextCodePoint(text, at)))
+            return false;
+    return true;
 }
 
 // Characters, not bytes: a UTF-8 continuation byte does not start one.
@@ -25,10 +55,7 @@ std::string fileNameOf(std::string_view name, std::string_view extension) {
 
 std::string checkFileName(std::string_view name, std::string_view extension) {
     // Blanks alone would name a file that the library lists without a name.
-    bool blank = true;
-    for (const char c : name)
-        blank = blank && isBlank(static_cast<unsigned char>(c));
-    if (blank)
+    if (isAllBlank(name))
         return "Please type a name for the recording.";
     if (name == "." || name == "..")
         return "\"" + std::string(name) + "\" cannot be used as a name. Please type another name.";

@@ -1,18 +1,12 @@
 #include "app/vo/FileWithDescription.h"
 
+#include "app/util/LibraryTexts.h"
+
 namespace app {
-
-namespace {
-constexpr qint64 KILOBYTE = 1024;
-
-qint64 divideRoundingUp(qint64 value, qint64 by) {
-    return (value + by - 1) / by;
-}
-} // namespace
 
 FileWithDescription::FileWithDescription(const QFileInfo& info, QObject* parent)
     : QObject(parent), _file(info.absoluteFilePath()),
-      _name(info.fileName().chopped(std::min<qsizetype>(4, info.fileName().size()))),
+      _name(QString::fromStdString(LibraryTexts::listedName(info.fileName().toStdString()))),
       _fileSize(sizeText(info.size(), numberFormatter())), _fileDate(dateText(creationTime(info))) {}
 
 const QLocale& FileWithDescription::numberFormatter() {
@@ -21,17 +15,17 @@ const QLocale& FileWithDescription::numberFormatter() {
 }
 
 QString FileWithDescription::sizeText(qint64 bytes, const QLocale& locale) {
-    const qint64 kilobytes = divideRoundingUp(std::max<qint64>(0, bytes), KILOBYTE);
-    if (kilobytes > KILOBYTE)
-        return locale.toString(divideRoundingUp(kilobytes, KILOBYTE)) + QStringLiteral("MB");
-    return locale.toString(kilobytes) + QStringLiteral("K");
+    // The "C" locale writes 1024 without a separator; the others group as they do.
+    const QString separator =
+        locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ? QString() : locale.groupSeparator();
+    return QString::fromStdString(LibraryTexts::sizeText(bytes, separator.toStdString()));
 }
 
 QString FileWithDescription::dateText(const QDateTime& time) {
     if (!time.isValid())
         return {};
-    // QDate::toString with a format writes ASCII digits whatever the locale.
-    return time.toLocalTime().date().toString(QStringLiteral("MM/dd/yyyy"));
+    const QDate date = time.toLocalTime().date();
+    return QString::fromStdString(LibraryTexts::dateText(date.year(), date.month(), date.day()));
 }
 
 QDateTime FileWithDescription::creationTime(const QFileInfo& info) {
@@ -40,14 +34,8 @@ QDateTime FileWithDescription::creationTime(const QFileInfo& info) {
 }
 
 QString FileWithDescription::spokenDescription() const {
-    QString size = _fileSize;
-    const bool megabytes = size.endsWith(QLatin1String("MB"));
-    size.chop(megabytes ? 2 : 1);
-    const bool one = size == QLatin1String("1");
-    size += megabytes ? (one ? QStringLiteral(" megabyte") : QStringLiteral(" megabytes"))
-                      : (one ? QStringLiteral(" kilobyte") : QStringLiteral(" kilobytes"));
-    const QString shownName = _name.isEmpty() ? QStringLiteral("Recording without a name") : _name;
-    return QStringLiteral("%1, saved %2, %3").arg(shownName, _fileDate, size);
+    return QString::fromStdString(LibraryTexts::spokenDescription(
+        _name.toStdString(), _fileDate.toStdString(), _fileSize.toStdString()));
 }
 
 } // namespace app

@@ -25,43 +25,14 @@ QString DocumentsDirectory::ensureExists() const {
     return {};
 }
 
-QString DocumentsDirectory::checkFileName(const QString& name, const QString& extension) {
-    // Blanks alone would name a file that the library lists without a name.
-    if (name.trimmed().isEmpty())
-        return QStringLiteral("Please type a name for the recording.");
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("\"%1\" cannot be used as a name. Please type another name.").arg(name);
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return QStringLiteral("The name cannot contain / or \\. Please type another name.");
-    static const QString refused = QStringLiteral(":*?\"<>|");
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return QStringLiteral("The name contains a control character. Please type another name.");
-        if (refused.contains(c))
-            return QStringLiteral("The name cannot contain any of : * ? \" < > |. Please type another name.");
-    }
+QString DocumentsDirectory::checkStaysInFolder(const QString& name, const QString& extension) {
+    // The recording controller has checked the name with the user's rules; this only keeps any caller from
+    // writing outside the folder or over it.
     const QString fileName = name + QLatin1Char('.') + extension;
-    const qsizetype bytes = fileName.toUtf8().size();
-    if (bytes > MAX_FILE_NAME_BYTES) {
-        const qsizetype room = MAX_FILE_NAME_BYTES - (bytes - name.toUtf8().size());
-        // In plain letters a byte is a character the user can count; other letters take 2 to 4 bytes.
-        bool plain = true;
-        for (const QChar c : name)
-            plain = plain && c.unicode() < 0x80;
-        if (plain)
-            return QStringLiteral("The name is too long: it has %1 characters, and with \".%2\" a name can "
-                                  "have at most %3. Please type a shorter name.")
-                .arg(name.size())
-                .arg(extension)
-                .arg(room);
-        return QStringLiteral(
-                   "The name is too long: with \".%1\" a file name can take at most %2 bytes, and "
-                   "this one takes %3 (letters such as é or 日 take 2 to 4 bytes each). Please type a "
-                   "shorter name.")
-            .arg(extension)
-            .arg(MAX_FILE_NAME_BYTES)
-            .arg(bytes);
-    }
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
+        fileName.contains(QChar(0)))
+        return QStringLiteral("\"%1\" cannot be a file of the documents folder.").arg(fileName);
     return {};
 }
 
@@ -94,7 +65,7 @@ bool DocumentsDirectory::exists(const QString& name, const QString& extension) c
 
 QString DocumentsDirectory::writeFile(const QString& name, const QString& extension,
                                       const QByteArray& bytes) const {
-    if (QString problem = checkFileName(name, extension); !problem.isEmpty())
+    if (QString problem = checkStaysInFolder(name, extension); !problem.isEmpty())
         return problem;
     if (QString problem = ensureExists(); !problem.isEmpty())
         return problem;

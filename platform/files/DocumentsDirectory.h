@@ -11,9 +11,6 @@ namespace platform {
 /// Files are written through QSaveFile, so a failed write leaves any earlier file of the same name intact.
 class DocumentsDirectory final : public IDocumentsFolder {
 public:
-    /// The longest file name (in UTF-8 bytes, extension included) most file systems accept.
-    static constexpr int MAX_FILE_NAME_BYTES = 255;
-
     /// Uses the folder at `path` (made on first write if missing).
     explicit DocumentsDirectory(QString path) : _path(std::move(path)) {}
 
@@ -25,10 +22,9 @@ public:
     /// Makes the folder (and its parents) if it is missing. Returns an empty text, or why it failed.
     QString ensureExists() const;
 
-    /// Why `name` (without extension) cannot be a file name here, as a sentence for the user, or an empty
-    /// text when it can. Refused: an empty name, "." and "..", path separators, characters that common
-    /// file systems refuse (control characters and \ / : * ? " < > |), and names too long with `extension`.
-    static QString checkFileName(const QString& name, const QString& extension);
+    /// Empty when `name` + "." + `extension` is a file inside the folder; otherwise why not. Only a guard:
+    /// the rules a user's name must meet are the recording controller's (app/util/FileNameRules).
+    static QString checkStaysInFolder(const QString& name, const QString& extension);
 
     /// The absolute path of `name` + "." + `extension` in this folder (the name is not checked).
     QString filePath(const QString& name, const QString& extension) const override;

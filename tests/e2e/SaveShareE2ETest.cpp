@@ -4,6 +4,7 @@
 // a free loopback port. The browser hand-off is caught by a URL handler.
 #include "app/TackPiano.h"
 #include "app/util/Environment.h"
+#include "app/util/FileNameRules.h"
 #include "app/util/Settings.h"
 #include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
@@ -247,7 +248,7 @@ TEST_F(SaveShareE2E, AnUnusableNameIsRefusedWithAReasonAndTheDialogStays) {
 
 TEST_F(SaveShareE2E, TheLongestNameTheAppSavesIsSharedUnderThatTitle) {
     // The file name takes the name plus ".mp3"; the upload's title is the name itself.
-    const int longest = platform::DocumentsDirectory::MAX_FILE_NAME_BYTES - 4;
+    const int longest = int(app::FileNameRules::MAX_FILE_NAME_BYTES) - 4;
     QString name = QStringLiteral("Longest");
     while (name.size() < longest)
         name += QLatin1Char('a' + name.size() % 26);

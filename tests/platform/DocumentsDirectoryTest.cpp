@@ -1,4 +1,4 @@
-// The documents folder: which names are refused and why, writes that replace only once complete, and a
+// The documents folder: names that would leave it, writes that replace only once complete, and a
 // failed write that leaves the earlier recording of the same name intact.
 #include "platform/files/DocumentsDirectory.h"
 
@@ -24,43 +24,16 @@ namespace {
 
 using testsupport::readAll;
 
-TEST(DocumentsDirectory, RefusesNamesThatCannotBeAFileNameAndSaysWhy) {
-    struct Case {
-        QString name;
-        const char* reason; // empty: accepted
-    };
-    const Case cases[] = {
-        {"Morning", ""},
-        {"a tune. with dots and  spaces ", ""},
-        {"Übung 3 — ünicode ☃", ""},
-        {".hidden", ""},
-        {QString(251, 'a'), ""},
-        {"", "type a name"},
-        {"   ", "type a name"},
-        {QStringLiteral(" \u00a0"), "type a name"},
-        {".", "cannot be used"},
-        {"..", "cannot be used"},
-        {"a/b", "cannot contain /"},
-        {"../escape", "cannot contain /"},
-        {"a\\b", "cannot contain /"},
-        {QString("a") + QChar(0) + "b", "control character"},
-        {"tab\there", "control character"},
-        {"what?", "cannot contain any of"},
-        {"a:b", "cannot contain any of"},
-        // The limit in terms the user can count: characters for plain letters, bytes for wider ones.
-        {QString(252, 'a'),
-         "too long: it has 252 characters, and with \".mp3\" a name can have at most 251."},
-        {QString(126, QChar(0x00e9)),
-         "at most 255 bytes, and this one takes 256"}, // 252 UTF-8 bytes + ".mp3"
-    };
-    for (const Case& c : cases) {
-        const QString why = DocumentsDirectory::checkFileName(c.name, "mp3");
-        if (*c.reason == 0)
-            EXPECT_TRUE(why.isEmpty()) << c.name.toStdString() << ": " << why.toStdString();
-        else
-            EXPECT_TRUE(why.contains(QLatin1String(c.reason)))
-                << c.name.toStdString() << ": " << why.toStdString();
-    }
+TEST(DocumentsDirectory, WritesNothingOutsideTheFolder) {
+    QTemporaryDir root;
+    DocumentsDirectory docs(root.filePath("TackPiano"));
+    for (const QString& name :
+         {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../escape"),
+          QStringLiteral("a\\b"), QString("a") + QChar(0) + "b"})
+        EXPECT_TRUE(docs.writeFile(name, "mp3", "bytes").contains("cannot be a file of the documents folder"))
+            << name.toStdString();
+    EXPECT_FALSE(QFile::exists(root.filePath("escape.mp3")));
+    EXPECT_EQ(docs.writeFile("a tune. with dots", "mp3", "ok"), QString());
 }
 
 TEST(DocumentsDirectory, MakesTheFolderWritesAndReplacesAFileOfTheSameName) {

@@ -9,11 +9,11 @@
 #include "app/assets/images/icons/Icons.h"
 #include "app/assets/mp3/SoundLib.h"
 #include "app/util/Environment.h"
+#include "app/util/FileNameRules.h"
 #include "app/util/Settings.h"
 #include "app/views/infoView/infoParts/InfoContent.h"
 #include "app/vo/FileWithDescription.h"
 #include "app/vo/SoundVo.h"
-#include "platform/files/DocumentsDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,9 +148,10 @@ QJsonArray nameChecks() {
                             QString(126, QChar(0xe9))};
     QJsonArray out;
     for (const QString& name : names)
-        out.append(QJsonObject{{QStringLiteral("name"), name},
-                               {QStringLiteral("problem"),
-                                platform::DocumentsDirectory::checkFileName(name, QStringLiteral("mp3"))}});
+        out.append(QJsonObject{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("problem"),
+             QString::fromStdString(app::FileNameRules::checkFileName(name.toStdString(), "mp3"))}});
     return out;
 }
 
