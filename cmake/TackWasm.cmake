@@ -26,4 +26,5 @@ ExternalProject_Add(tackpiano_wasm
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${TP_WASM_DIST}/tackpiano-engine.mjs ${TP_WASM_DIST}/tackpiano-engine.wasm
-                   ${TP_WASM_DIST}/tackpiano-engine-simd.mjs ${TP_WASM_DIST}/tackpiano-engine-simd.wasm)
+                   ${TP_WASM_DIST}/tackpiano-engine-simd.mjs ${TP_WASM_DIST}/tackpiano-engine-simd.wasm
+                   ${TP_WASM_DIST}/HomeViewController.mjs)

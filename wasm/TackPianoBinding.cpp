@@ -143,7 +143,6 @@ private:
     std::string _error;
 };
 
-
 // ---- The controller ------------------------------------------------------------------------------------
 
 using emscripten::val;
@@ -162,7 +161,8 @@ val copyOut(const app::Bytes* bytes) {
 
 /// A copy of a Uint8Array (or ArrayBuffer) of the page in the module.
 app::SharedBytes copyIn(const val& bytes) {
-    const val view = bytes.instanceof(val::global("ArrayBuffer")) ? val::global("Uint8Array").new_(bytes) : bytes;
+    const val view = bytes.instanceof
+        (val::global("ArrayBuffer")) ? val::global("Uint8Array").new_(bytes) : bytes;
     auto copy = std::make_shared<app::Bytes>(view["length"].as<std::size_t>());
     if (!copy->empty())
         val(emscripten::typed_memory_view(copy->size(), copy->data())).call<void>("set", view);
@@ -225,21 +225,22 @@ public:
     void showAlert(const std::string& message, const std::string& link) override {
         _page.call<void>("showAlert", message, link);
     }
-    bool openSharePage(const std::string& url) override { return _page.call<val>("openSharePage", url).as<bool>(); }
+    bool openSharePage(const std::string& url) override {
+        return _page.call<val>("openSharePage", url).as<bool>();
+    }
 
     void convert(app::WorkId work, const app::SharedBytes& wav) {
         _page.call<void>("convert", double(work), copyOut(wav.get()));
     }
-    void check(app::WorkId work, const std::string& url) {
-        _page.call<void>("check", double(work), url);
-    }
+    void check(app::WorkId work, const std::string& url) { _page.call<void>("check", double(work), url); }
     std::string locationOf(const std::string& fileName) const override {
         return _page.call<std::string>("locationOf", fileName);
     }
     void find(app::WorkId work, const std::string& fileName, app::IServiceAnswers&) override {
         _page.call<void>("find", double(work), fileName);
     }
-    void write(app::WorkId work, const std::string& fileName, app::SharedBytes bytes, app::IServiceAnswers&) override {
+    void write(app::WorkId work, const std::string& fileName, app::SharedBytes bytes,
+               app::IServiceAnswers&) override {
         _page.call<void>("write", double(work), fileName, copyOut(bytes.get()));
     }
     void send(app::WorkId work, const std::string& url, const app::IFileTransfer::Fields& fields,
@@ -276,7 +277,8 @@ struct PageCheck final : app::IConnectionCheck {
 struct PageTransfer final : app::IFileTransfer {
     PageAdapter* adapter = nullptr;
     void send(app::WorkId work, const std::string& url, const Fields& fields, const std::string& fileField,
-              const std::string& location, const std::string& uploadFileName, app::IServiceAnswers&) override {
+              const std::string& location, const std::string& uploadFileName,
+              app::IServiceAnswers&) override {
         adapter->send(work, url, fields, fileField, location, uploadFileName);
     }
     void cancel(app::WorkId work) override { adapter->page().call<void>("cancelUpload", double(work)); }
@@ -387,15 +389,25 @@ public:
     void checkAnswered(double work, bool reachable, const std::string& reason) {
         _helper->checkAnswered(workOf(work), reachable, reason);
     }
-    void conversionProgress(double work, double percent) { _helper->conversionProgress(workOf(work), percent); }
-    void conversionCompleted(double work, const val& mp3) { _helper->conversionCompleted(workOf(work), copyIn(mp3)); }
-    void conversionFailed(double work, const std::string& text) { _helper->conversionFailed(workOf(work), text); }
+    void conversionProgress(double work, double percent) {
+        _helper->conversionProgress(workOf(work), percent);
+    }
+    void conversionCompleted(double work, const val& mp3) {
+        _helper->conversionCompleted(workOf(work), copyIn(mp3));
+    }
+    void conversionFailed(double work, const std::string& text) {
+        _helper->conversionFailed(workOf(work), text);
+    }
     void fileWritten(double work, const std::string& problem) { _helper->fileWritten(workOf(work), problem); }
     void fileFound(double work, bool exists) { _helper->fileFound(workOf(work), exists); }
     void uploadOpened(double work) { _helper->uploadOpened(workOf(work)); }
-    void uploadProgress(double work, double sent, double total) { _helper->uploadProgress(workOf(work), sent, total); }
+    void uploadProgress(double work, double sent, double total) {
+        _helper->uploadProgress(workOf(work), sent, total);
+    }
     void uploadCompleted(double work) { _helper->uploadCompleted(workOf(work)); }
-    void uploadAnswered(double work, const std::string& answer) { _helper->uploadAnswered(workOf(work), answer); }
+    void uploadAnswered(double work, const std::string& answer) {
+        _helper->uploadAnswered(workOf(work), answer);
+    }
     void uploadFailed(double work, int status, const std::string& text) {
         _helper->uploadFailed(workOf(work), status, text);
     }

@@ -3,10 +3,6 @@
 // saved; saving under a name that exists replaces that file whole, in one transaction.
 const DATABASE = 'tackpiano';
 const STORE = 'recordings';
-const MAX_FILE_NAME_BYTES = 255;
-const REFUSED = ':*?"<>|';
-// White space as the app counts it when it trims a name.
-const BLANK = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]*$/;
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -24,33 +20,6 @@ function done(transaction) {
 }
 
 export class DocumentsDirectory {
-  /**
-   * Why `name` cannot name a saved recording with extension `extension`, or '' when it can: the app's rules
-   * (a name, no path separators, no control or reserved characters, at most 255 bytes with its extension).
-   */
-  static checkFileName(name, extension) {
-    if (BLANK.test(name)) return 'Please type a name for the recording.';
-    if (name === '.' || name === '..') return `"${name}" cannot be used as a name. Please type another name.`;
-    if (name.includes('/') || name.includes('\\')) return 'The name cannot contain / or \\. Please type another name.';
-    for (let i = 0; i < name.length; i++) {
-      const code = name.charCodeAt(i);
-      if (code < 0x20 || code === 0x7f) return 'The name contains a control character. Please type another name.';
-      if (REFUSED.includes(name[i])) return 'The name cannot contain any of : * ? " < > |. Please type another name.';
-    }
-    const utf8 = (text) => new TextEncoder().encode(text).length;
-    const bytes = utf8(`${name}.${extension}`);
-    if (bytes > MAX_FILE_NAME_BYTES) {
-      const room = MAX_FILE_NAME_BYTES - (bytes - utf8(name));
-      // In plain letters a byte is a character the user can count; other letters take 2 to 4 bytes.
-      // eslint-disable-next-line no-control-regex -- every ASCII character, the controls too
-      if (/^[\x00-\x7f]*$/.test(name)) {
-        return `The name is too long: it has ${name.length} characters, and with ".${extension}" a name can have at most ${room}. Please type a shorter name.`;
-      }
-      return `The name is too long: with ".${extension}" a file name can take at most ${MAX_FILE_NAME_BYTES} bytes, and this one takes ${bytes} (letters such as é or 日 take 2 to 4 bytes each). Please type a shorter name.`;
-    }
-    return '';
-  }
-
   constructor(databaseName = DATABASE) {
     this.databaseName = databaseName;
     this._db = null;
@@ -70,18 +39,21 @@ export class DocumentsDirectory {
     return this._db;
   }
 
+  /** Saves `bytes` as `name`.`extension`: as write(). */
+  writeFile(name, extension, bytes) {
+    return this.write(`${name}.${extension}`, bytes);
+  }
+
   /**
-   * Saves `bytes` as `name`.`extension`, replacing a file of that name only once the new one is stored.
-   * Answers '' on success, else why it failed; nothing is changed then.
+   * Saves `bytes` as `fileName` (a name the controller's rules took), replacing a file of that name only
+   * once the new one is stored. Answers '' on success, else why it failed; nothing is changed then.
    */
-  async writeFile(name, extension, bytes) {
-    const problem = DocumentsDirectory.checkFileName(name, extension);
-    if (problem) return problem;
+  async write(fileName, bytes) {
     try {
       const db = await this.open();
       const copy = bytes instanceof ArrayBuffer ? bytes.slice(0) : new Uint8Array(bytes).slice().buffer;
       const transaction = db.transaction(STORE, 'readwrite');
-      transaction.objectStore(STORE).put({ fileName: `${name}.${extension}`, bytes: copy, size: copy.byteLength, created: Date.now() });
+      transaction.objectStore(STORE).put({ fileName, bytes: copy, size: copy.byteLength, created: Date.now() });
       await done(transaction);
       this.keepStorage();
       return '';

@@ -1,86 +1,56 @@
-// Sends one saved recording to the sharing server as the app does (a multipart form with the text field
-// "title" and the file part "Filedata") and reports the name the server stored it under in a
-// "fileUploaded" event. Shows its progress popup while the file goes out; failures end in an alert.
-import { Alert } from './Alert.js';
-import { PopupLayer } from './PopupLayer.js';
-import { ServerPaths, Texts } from './Texts.js';
-
-export class FileUploadedEvent extends Event {
-  static FILEUPLOADED = 'fileUploaded';
-
-  constructor(fileName) {
-    super(FileUploadedEvent.FILEUPLOADED, { bubbles: true });
-    this.fileName = fileName;
-  }
-}
-
-export class FileUpload extends EventTarget {
-  /** The stored name in a server's answer, or null when the answer is not a success ("OK" first). */
-  static storedNameFrom(answer) {
-    if (answer.length < 2 || !answer.startsWith('OK')) return null;
-    return answer.slice(2).trim();
-  }
-
+// Sends one saved recording to the sharing server as a multipart form (the text fields, then the file under
+// its field and name) and reports what happens, in order: opened, progress, completed and the server's
+// answer, or failed. It shows nothing and reads nothing of the answer: the controller does.
+export class FileUpload {
   constructor(uploadUrl) {
-    super();
     this.uploadUrl = uploadUrl;
-    this.hasEnded = false;
     this.request = null;
+    this.cancelled = false;
   }
 
-  /** Opens `progressDisplay` and sends `bytes` as the file `fileName`, titled `title`. Called once. */
-  init(progressDisplay, bytes, fileName, title) {
-    if (this.request) return;
-    this.progressDisplay = progressDisplay;
-    PopupLayer.instance().addPopup(progressDisplay, false);
+  /**
+   * Sends `bytes` as the file `fileName` under the form field `fileField`, after `fields` ([name, value]
+   * pairs). `report` gets opened(), progress(sent, total), completed() and answered(text) (the body, empty
+   * when there was none), or failed(status, text): the HTTP status of a refusal with the server's sentence,
+   * or 0 and '' when no answer came. Called once.
+   */
+  send(fields, fileField, bytes, fileName, report) {
+    if (this.request || this.cancelled) return;
     const form = new FormData();
-    form.append('title', title);
-    form.append(ServerPaths.FILE_FIELD, new Blob([bytes], { type: 'application/octet-stream' }), fileName);
+    for (const [name, value] of fields) form.append(name, value);
+    form.append(fileField, new Blob([bytes], { type: 'application/octet-stream' }), fileName);
     const request = new XMLHttpRequest();
     this.request = request;
-    request.open('POST', this.uploadUrl);
-    request.upload.addEventListener('loadstart', () => { this.progressDisplay.action = Texts.UPLOADING; });
+    let ended = false;
+    const end = (outcome) => {
+      if (ended || this.cancelled) return;
+      ended = true;
+      outcome();
+    };
+    request.upload.addEventListener('loadstart', () => { if (!ended && !this.cancelled) report.opened(); });
     request.upload.addEventListener('progress', (event) => {
-      this.progressDisplay.action = Texts.UPLOADING;
-      this.progressDisplay.setProgress(event.loaded, event.total);
+      if (!ended && !this.cancelled) report.progress(event.loaded, event.total);
     });
-    request.addEventListener('load', () => {
+    request.addEventListener('load', () => end(() => {
       if (request.status < 200 || request.status >= 300) {
-        this.onIoError();
+        report.failed(request.status, request.responseText.trim());
         return;
       }
-      this.onCompleted();
-      if (request.responseText !== '') this.onAnswer(request.responseText);
-    });
-    for (const type of ['error', 'timeout']) request.addEventListener(type, () => this.onIoError());
-    request.send(form);
-  }
-
-  onCompleted() {
-    this.hasEnded = true;
-    this.progressDisplay.action = Texts.UPLOAD_COMPLETE;
-    this.progressDisplay.setProgress(0, 100);
-    PopupLayer.instance().removePopup(this.progressDisplay);
-  }
-
-  onAnswer(text) {
-    const stored = FileUpload.storedNameFrom(text);
-    if (stored === null) {
-      Alert.show(Texts.UPLOAD_ERROR);
-      return;
+      report.completed();
+      report.answered(request.responseText);
+    }));
+    for (const type of ['error', 'timeout']) request.addEventListener(type, () => end(() => report.failed(0, '')));
+    try {
+      request.open('POST', this.uploadUrl);
+      request.send(form);
+    } catch {
+      end(() => report.failed(0, ''));
     }
-    this.dispatchEvent(new FileUploadedEvent(stored));
   }
 
-  onIoError() {
-    Alert.show(Texts.CONNECTIVITY);
-    this.cancelUpload();
-  }
-
-  cancelUpload() {
-    this.hasEnded = true;
+  /** Stops the upload; nothing more is reported. */
+  cancel() {
+    this.cancelled = true;
     try { this.request?.abort(); } catch { /* already over */ }
-    this.progressDisplay.action = Texts.UPLOAD_CANCELLED;
-    PopupLayer.instance().removePopup(this.progressDisplay);
   }
 }

@@ -1,313 +1,261 @@
-// The home screen's controller. As the recorder it turns the record button into a start and stop toggle and
-// keeps every note the tiles report (time since the first note, catalogue index, volume). As the
-// recording controller it runs the save dialog: renders the recording with the engine for listening,
-// converts it to MP3, saves it into the browser's library (and offers it as a download), and shares it:
-// a check that the server answers, the upload, then the recording's share page.
+// The home screen's controller, as the page runs it: the app's own HomeViewHelper compiled into the engine's
+// module (engine/HomeViewController.mjs), wired to the page's views (the record button, the save dialog,
+// the progress popups and alerts, share pages in a new window) and its adapters (the MP3 encoder's
+// worker, the library in IndexedDB, the upload, the connection check). It decides nothing: what is
+// recorded, which stage follows, what a popup or an alert says and where a file goes are the controller's.
+// The module is loaded at the first use; what the user does before it is ready is handed over in order.
+import { assets } from './AppContent.js';
 import { Alert } from './Alert.js';
 import { DocumentsDirectory } from './DocumentsDirectory.js';
+import { Download } from './Download.js';
 import { FileUpload } from './FileUpload.js';
+import { ImageButton } from './ImageButton.js';
 import { Mp3Encoder } from './Mp3Encoder.js';
 import { PopupLayer } from './PopupLayer.js';
 import { ProgressDisplayPopup } from './ProgressDisplayPopup.js';
 import { ReachabilityCheck } from './ReachabilityCheck.js';
 import { SaveRecordingPopup } from './SaveRecordingPopup.js';
-import { TackPianoRenderer } from './TackPianoRenderer.js';
-import { ServerPaths, Texts } from './Texts.js';
+import { Texts } from './Texts.js';
+
+const describe = (error) => error?.message || String(error);
 
 export class HomeViewHelper {
   constructor(view) {
     this.view = view;
-    this.isRecording = false;
-    this.firstTime = -1;
-    this.sequence = null;
     /** The catalogue indices of the layout's notes: the sounds the renderer is made from. */
     this.sounds = [];
     this.documents = new DocumentsDirectory();
-    this.renderer = null;
-    this.wav = null;
-    this.popup = null;
     this.saveView = null;
-    this.fileName = '';
-    this.fileFormat = 'mp3';
-    this.renderForPreview = true;
-    this.doSharing = false;
-    this.saving = false;
-    this.checking = null;
-    this.uploads = [];
+    this.controller = null;
     /** Where share pages open; replaced by tests that watch it. */
     this.openWindow = (url) => window.open(url, '_blank');
+    this._popups = new Map();
+    this._work = new Map();
+    this._soundsGiven = new Set();
+    this._waiting = [];
+    this._loading = null;
   }
 
-  // ---- Recorder ------------------------------------------------------------------------------------
+  /** Loads the controller once; resolves when it runs. */
+  load() {
+    this._loading ??= (async () => {
+      const { HomeViewController } = await import('./engine/HomeViewController.mjs');
+      this.controller = await HomeViewController.load({
+        page: this,
+        serverUrl: location.origin,
+        // The compiled modules lie under content-hashed names.
+        locate: (name) => new URL(assets.engine[name], import.meta.url).href,
+      });
+    })();
+    return this._loading;
+  }
 
-  recordButtonClickHandler() {
-    this.doSharing = false;
-    this.renderForPreview = true;
-    this.view.setRecordButtonImage('recordIcon');
-    if (this.isRecording) {
-      this.isRecording = false;
-      // The next save renders this recording afresh.
-      this.wav = null;
-      if (this.sequence.length > 0) this.openSaveDialog();
+  // ---- What the user does, handed to the controller ----------------------------------------------------
+
+  recordButtonClickHandler() { this._input((c) => c.record()); }
+
+  /** A tile played `soundVo` at `volume`; `eventTimeMs` is the time stamp of the input event that played it. */
+  itemCallback(soundVo, volume, eventTimeMs) { this._input((c) => c.note(soundVo.index, volume, eventTimeMs ?? -1)); }
+
+  /** The library's share button, with the listed file's own name and extension. */
+  shareFile(name, format) { this._input((c) => c.shareFile(name, format)); }
+
+  _input(deliver) {
+    this._waiting.push(deliver);
+    if (this.controller && this._waiting.length === 1) {
+      this._deliver();
       return;
     }
-    this.sequence = [];
-    this.firstTime = -1;
-    this.isRecording = true;
-    this.view.setRecordButtonImage('stopIcon');
+    this.load().then(() => this._deliver(), (error) => {
+      this._waiting = [];
+      this._loading = null;
+      Alert.show(`The recorder could not start: ${describe(error)}`);
+    });
   }
 
-  itemCallback(soundVo, volume) {
-    if (!this.isRecording) return;
-    const now = Math.floor(performance.now());
-    if (this.firstTime === -1) this.firstTime = now;
-    this.sequence.push({ offsetMs: now - this.firstTime, sampleIndex: soundVo.index, volume });
+  _deliver() {
+    while (this._waiting.length > 0) {
+      const deliver = this._waiting[0];
+      try {
+        this._giveSounds();
+        deliver(this.controller);
+      } catch (error) {
+        Alert.show(describe(error));
+      } finally {
+        this._waiting.shift();
+      }
+    }
   }
 
-  // ---- Recording controller ------------------------------------------------------------------------
-
-  showProgress(action, modal) {
-    this.removeProgress();
-    this.popup = new ProgressDisplayPopup();
-    this.popup.action = action;
-    PopupLayer.instance().addPopup(this.popup, modal);
-    return this.popup;
+  // The decoded notes, for the renderer the controller makes at its first render (a note not decoded yet
+  // cannot have been played, so it cannot be in a recording).
+  _giveSounds() {
+    for (const index of this.sounds) {
+      if (this._soundsGiven.has(index)) continue;
+      let channels;
+      try {
+        channels = this.view.liveSound.channelsOf(index);
+      } catch {
+        continue;
+      }
+      try {
+        this.controller.addSound(index, channels);
+      } catch {
+        return; // the renderer has its sounds already
+      }
+      this._soundsGiven.add(index);
+    }
   }
 
-  removeProgress() {
-    if (!this.popup) return;
-    PopupLayer.instance().removePopup(this.popup);
-    this.popup = null;
+  // ---- State, for the page's tests ----------------------------------------------------------------------
+
+  get isRecording() { return this.controller?.isRecording ?? false; }
+  /** A copy of the current or last recording (null before the controller runs). */
+  get sequence() { return this.controller?.sequence ?? null; }
+  /** The clock reading of the recording's first note, or -1. */
+  get firstTime() { return this.controller?.firstTime ?? -1; }
+  /** A copy of the wave bytes the save dialog holds, or null. */
+  get wav() { return this.controller?.wav ?? null; }
+
+  // ---- The screen ----------------------------------------------------------------------------------------
+
+  recorderChanged(isRecording) {
+    this.view.setRecordButtonImage(isRecording ? 'stopIcon' : 'recordIcon');
   }
 
   openSaveDialog() {
-    this.removeSaveDialog();
     const dialog = new SaveRecordingPopup(this.view.liveSound, this.view.isTablet);
-    dialog.addEventListener('renderRequest', () => {
-      this.renderForPreview = true;
-      this.render();
-    });
-    dialog.addEventListener('closeSaveRecordingView', () => this.onCloseSaveRecordingView());
-    dialog.addEventListener('save_file', (event) => this.onSaveRecording(event));
-    dialog.addEventListener('save_and_share', (event) => this.onSaveAndShareRecording(event));
+    dialog.addEventListener(SaveRecordingPopup.RENDER_REQUEST, () => this._input((c) => c.play()));
+    dialog.addEventListener(SaveRecordingPopup.CLOSE_SAVE_RECORDING_VIEW, () => this._input((c) => c.close()));
+    dialog.addEventListener('save_file', (event) => this._input((c) => c.save(event.fileName, event.fileFormat, false)));
+    dialog.addEventListener('save_and_share', (event) => this._input((c) => c.save(event.fileName, event.fileFormat, true)));
     this.saveView = dialog;
     PopupLayer.instance().addPopup(dialog, true);
   }
 
-  removeSaveDialog() {
+  closeSaveDialog() {
     if (!this.saveView) return;
     PopupLayer.instance().removePopup(this.saveView);
     this.saveView = null;
   }
 
-  closeSaveDialog() {
-    this.removeSaveDialog();
-    if (this.doSharing && this.file) this.startUpload();
+  playPreview(wav) {
+    if (!this.saveView) return;
+    this.saveView.byteArray = wav;
+    this.saveView.previewSound();
   }
 
-  onCloseSaveRecordingView() {
-    if (this.saving) {
-      // The save asked for goes on: the file is written (and shared, if asked) when it is ready.
-      this.removeSaveDialog();
-      return;
+  previewUnavailable() { this.saveView?.previewStopped(); }
+
+  showProgress(popup, action, modal, cancellable) {
+    const display = new ProgressDisplayPopup();
+    display.action = action;
+    if (cancellable) {
+      // As the app's: a close picture in the title bar that, like Escape, cancels the work.
+      const cancel = new ImageButton(Texts.CANCEL, 'closeIconOff', 'closeIconOn', 'close-button progress-cancel');
+      display.onEscape = () => this._input((c) => c.cancelProgress(popup));
+      cancel.addEventListener('click', display.onEscape);
+      (display.element.querySelector('header') ?? display.element).append(cancel.element);
     }
-    this.wav = null;
-    this.closeSaveDialog();
+    this._popups.set(popup, display);
+    PopupLayer.instance().addPopup(display, modal);
   }
 
-  async render() {
-    if (!this.sequence || this.sequence.length === 0) return;
-    const forPreview = this.renderForPreview;
-    this.showProgress(Texts.RENDERING, true);
-    const popup = this.popup;
-    try {
-      if (!this.renderer) this.renderer = new TackPianoRenderer(this.sounds, this.view.liveSound);
-      const wav = await this.renderer.renderToWav(this.sequence, (done, total) => {
-        if (done !== total) popup.pct = ProgressDisplayPopup.percentOf(done, total);
+  updateProgress(popup, action, percent) {
+    const display = this._popups.get(popup);
+    if (!display) return;
+    display.action = action;
+    display.pct = percent;
+  }
+
+  removeProgress(popup) {
+    const display = this._popups.get(popup);
+    if (!display) return;
+    this._popups.delete(popup);
+    PopupLayer.instance().removePopup(display);
+  }
+
+  showAlert(message, link) { Alert.show(message, link || null); }
+
+  openSharePage(url) { return Boolean(this.openWindow(url)); }
+
+  // ---- The device's services -----------------------------------------------------------------------------
+
+  nowMs() { return performance.now(); }
+
+  check(work, url) {
+    const check = new ReachabilityCheck(url, [this.controller.protocol.REACHABLE_STATUS]);
+    this._work.set(work, check);
+    return check.start().then(({ reachable, reason }) => {
+      this._work.delete(work);
+      this.controller.checkAnswered(work, reachable, reason);
+    });
+  }
+
+  cancelCheck(work) { this._cancel(work); }
+
+  convert(work, wav) {
+    const encoder = new Mp3Encoder(wav);
+    this._work.set(work, encoder);
+    return encoder.encode((done, total) => this.controller.conversionProgress(work, (done / total) * 100)).then(
+      (mp3) => {
+        this._work.delete(work);
+        this.controller.conversionCompleted(work, mp3);
+      },
+      (error) => {
+        this._work.delete(work);
+        this.controller.conversionFailed(work, describe(error));
       });
-      if (this.popup === popup) this.removeProgress();
-      this.onRenderComplete(wav, forPreview);
-    } catch (error) {
-      if (this.popup === popup) this.removeProgress();
-      this.saving = false;
-      this.doSharing = false;
-      this.saveView?.previewStopped();
-      Alert.show(Texts.ERROR_PREFIX + (error?.message ?? error));
-    }
   }
 
-  onRenderComplete(wav, forPreview) {
-    this.wav = wav;
-    if (forPreview) {
-      if (this.saveView) {
-        this.saveView.byteArray = wav;
-        this.saveView.previewSound();
+  cancelConversion(work) { this._cancel(work); }
+
+  /** The library is a database: a file lies under its own name. */
+  locationOf(fileName) { return fileName; }
+
+  find(work, fileName) {
+    return this.documents.exists(fileName).then((exists) => this.controller.fileFound(work, exists));
+  }
+
+  async write(work, fileName, bytes) {
+    const problem = await this.documents.write(fileName, bytes);
+    if (!problem) {
+      // The browser's downloads are the device's own documents: the saved file is offered there too.
+      try {
+        Download.offer(bytes, fileName, /\.wav$/i.test(fileName) ? 'audio/wav' : 'audio/mpeg');
+      } catch {
+        // The library has the file; the download is only a second copy.
       }
-      return;
     }
-    if (this.fileFormat === 'wav') this.saveFile(wav);
-    else this.encodeToMP3(wav);
+    this.controller.fileWritten(work, problem);
   }
 
-  checkName(name, format) {
-    const problem = DocumentsDirectory.checkFileName(name, format);
-    if (!problem) return true;
-    Alert.show(problem);
-    return false;
-  }
-
-  onSaveRecording(event) {
-    if (this.saving) {
-      Alert.show(Texts.STILL_SAVING);
-      return;
-    }
-    if (!this.checkName(event.fileName, event.fileFormat)) {
-      this.doSharing = false;
-      return;
-    }
-    this.checking = null; // a plain save while a save-and-share waits for its check: the newer request wins
-    this.fileFormat = event.fileFormat;
-    this.fileName = event.fileName;
-    this.saving = true;
-    this.pendingWrite = { name: this.fileName, format: this.fileFormat, share: this.doSharing, dialog: this.saveView };
-    if (!this.wav) {
-      this.renderForPreview = false;
-      this.render();
-      return;
-    }
-    if (this.fileFormat === 'mp3') this.encodeToMP3(this.wav);
-    else this.saveFile(this.wav);
-  }
-
-  async encodeToMP3(wav) {
-    const write = this.pendingWrite;
-    const popup = this.showProgress(Texts.CONVERTING, false);
-    try {
-      const mp3 = await new Mp3Encoder(wav).encode((done, total) => {
-        if (done !== total) popup.setProgress(done, total);
-      });
-      if (this.popup === popup) this.removeProgress();
-      await this.writeFile(mp3, write);
-    } catch (error) {
-      // Nothing is written; the dialog stays open with the rendered recording, so the user can try again.
-      if (this.popup === popup) this.removeProgress();
-      this.saving = false;
-      if (write.dialog === this.saveView) this.doSharing = false;
-      Alert.show(Texts.ERROR_PREFIX + (error?.message ?? error));
-    }
-  }
-
-  saveFile(bytes) {
-    return this.writeFile(bytes, this.pendingWrite);
-  }
-
-  async writeFile(bytes, write) {
-    const problem = await this.documents.writeFile(write.name, write.format, bytes);
-    this.saving = false;
-    const dialogStillOpen = write.dialog && write.dialog === this.saveView;
-    if (problem) {
-      // The recording is kept and the dialog stays open, so nothing is lost and the user can retry.
-      if (dialogStillOpen) this.doSharing = false;
-      Alert.show(Texts.ERROR_PREFIX + problem);
-      return;
-    }
-    this.file = { name: write.name, format: write.format };
-    this.fileName = write.name;
-    this.fileFormat = write.format;
-    this.offerDownload(bytes, `${write.name}.${write.format}`);
-    if (dialogStillOpen) {
-      this.wav = null;
-      this.closeSaveDialog();
-    } else if (write.share) {
-      this.startUpload();
-    }
-  }
-
-  /** Hands the saved file to the browser's downloads, the device's own documents. */
-  offerDownload(bytes, fileName) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = fileName;
-    link.hidden = true;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60_000);
-  }
-
-  /** Checks that the sharing server answers with status 200, then runs `onReachable`. */
-  startCheck(onReachable) {
-    const check = new ReachabilityCheck(new URL('/', location.href), [200]);
-    this.checking = check;
-    check.start().then((reachable) => {
-      if (this.checking !== check) return; // replaced by a newer request
-      this.checking = null;
-      if (!reachable) {
-        Alert.show(Texts.NO_CONNECTION);
-        return;
-      }
-      onReachable();
-    });
-  }
-
-  onSaveAndShareRecording(event) {
-    if (this.saving) {
-      Alert.show(Texts.STILL_SAVING);
-      return;
-    }
-    if (!this.checkName(event.fileName, event.fileFormat)) return;
-    const dialog = this.saveView;
-    this.startCheck(() => {
-      if (!this.saveView || this.saveView !== dialog) return;
-      this.doSharing = true;
-      this.onSaveRecording(event);
-    });
-  }
-
-  /** Shares a recording of the library, `name` + "." + `format`, whatever its name. */
-  async shareFile(name, format) {
-    if (this.uploads.some((u) => !u.hasEnded)) {
-      Alert.show(Texts.STILL_SHARING);
-      return;
-    }
-    const fileName = `${name}.${format}`;
-    if (!(await this.documents.exists(fileName))) {
-      Alert.show(`Error: ${fileName} was not found.`);
-      return;
-    }
-    this.startCheck(() => {
-      this.file = { name, format };
-      this.fileName = name;
-      this.startUpload();
-    });
-  }
-
-  async startUpload() {
-    const { name, format } = this.file;
-    const bytes = await this.documents.readFile(`${name}.${format}`);
+  async send(work, url, fields, fileField, location, uploadFileName) {
+    const upload = new FileUpload(url);
+    this._work.set(work, upload);
+    const bytes = await this.documents.readFile(location);
+    if (upload.cancelled) return;
     if (!bytes) {
-      Alert.show(`Error: ${name}.${format} was not found.`);
+      this._work.delete(work);
+      const { NOT_FOUND_PREFIX, NOT_FOUND_SUFFIX } = this.controller.texts;
+      this.controller.uploadFailed(work, 0, `${NOT_FOUND_PREFIX}${uploadFileName}${NOT_FOUND_SUFFIX}`);
       return;
     }
-    this.uploads = this.uploads.filter((u) => !u.hasEnded);
-    const upload = new FileUpload(new URL(ServerPaths.UPLOAD, location.href));
-    upload.addEventListener('fileUploaded', (event) => this.onFileUploaded(event));
-    this.uploads.push(upload);
-    upload.init(new ProgressDisplayPopup(), bytes, `${name}.${format}`, name);
+    const c = this.controller;
+    upload.send(fields, fileField, bytes, uploadFileName, {
+      opened: () => c.uploadOpened(work),
+      progress: (sent, total) => c.uploadProgress(work, sent, total),
+      completed: () => c.uploadCompleted(work),
+      answered: (answer) => { this._work.delete(work); c.uploadAnswered(work, answer); },
+      failed: (status, text) => { this._work.delete(work); c.uploadFailed(work, status, text); },
+    });
   }
 
-  sharePageUrl(storedName) {
-    const url = new URL(ServerPaths.SHARE, location.href);
-    url.search = `audio=${encodeURIComponent(storedName)}`;
-    return url.href;
-  }
+  cancelUpload(work) { this._cancel(work); }
 
-  onFileUploaded(event) {
-    const url = this.sharePageUrl(event.fileName);
-    if (!this.openWindow(url)) {
-      // The browser refused a window that no touch opened (the upload ended long after it): offer the link.
-      Alert.show('Your recording is shared. Open its page:', url);
-    }
+  _cancel(work) {
+    const running = this._work.get(work);
+    this._work.delete(work);
+    running?.cancel();
   }
 }

@@ -2,6 +2,7 @@
 // delete, to download, and where the browser can hand files to other apps (Web Share), to send. It says
 // when the browser has not promised to keep its storage. Opened under the library button; "CLOSE_LIB"
 // asks its owner to close it, "save_and_share" to share the selected recording through the sharing server.
+import { AppTexts } from './AppContent.js';
 import { Alert } from './Alert.js';
 import { Download } from './Download.js';
 import { FileWithDescription } from './FileWithDescription.js';
@@ -82,20 +83,21 @@ export class LibCallout extends EventTarget {
     this.rows = [];
     this.selectedIndex = -1;
     this.fileList.replaceChildren();
-    let files = [];
+    // A failure while listing or while making the rows is an alert; the list then never claims to be empty.
+    let failed = false;
     try {
-      files = await this.documents.list();
+      for (const file of await this.documents.list()) {
+        if (!file.fileName.toLowerCase().endsWith('.mp3')) continue;
+        const row = new LibCalloutItemRenderer(new FileWithDescription(file), this.documents, this.liveSound);
+        row.addEventListener('select', () => this.selectRow(this.rows.indexOf(row)));
+        this.rows.push(row);
+        this.fileList.append(row.element);
+      }
     } catch (error) {
-      Alert.show(Texts.ERROR_PREFIX + (error?.message ?? error));
+      failed = true;
+      Alert.show(AppTexts.ERROR_PREFIX + (error?.message ?? error));
     }
-    for (const file of files) {
-      if (!file.fileName.toLowerCase().endsWith('.mp3')) continue;
-      const row = new LibCalloutItemRenderer(new FileWithDescription(file), this.documents, this.liveSound);
-      row.addEventListener('select', () => this.selectRow(this.rows.indexOf(row)));
-      this.rows.push(row);
-      this.fileList.append(row.element);
-    }
-    this.emptyLabel.hidden = this.rows.length > 0;
+    this.emptyLabel.hidden = failed || this.rows.length > 0;
     this.updateButtons();
     this.storageNote.hidden = this.rows.length === 0 || (await this.documents.storageKept()) !== false;
   }
@@ -147,7 +149,7 @@ export class LibCallout extends EventTarget {
       return;
     }
     if (!bytes) {
-      Alert.show(`Error: ${file.file} was not found.`);
+      Alert.show(AppTexts.NOT_FOUND_PREFIX + file.file + AppTexts.NOT_FOUND_SUFFIX);
       return;
     }
     Download.offer(bytes, file.file);
@@ -159,7 +161,7 @@ export class LibCallout extends EventTarget {
     if (!file || !sending) return;
     if (!sending.done) await sending.ready;
     if (!sending.file) {
-      Alert.show(`Error: ${file.file} was not found.`);
+      Alert.show(AppTexts.NOT_FOUND_PREFIX + file.file + AppTexts.NOT_FOUND_SUFFIX);
       return;
     }
     if (!navigator.canShare?.({ files: [sending.file] })) {
@@ -170,7 +172,7 @@ export class LibCallout extends EventTarget {
       await navigator.share({ files: [sending.file], title: file.name });
     } catch (error) {
       // Closing the phone's share sheet is no failure.
-      if (error?.name !== 'AbortError') Alert.show(Texts.ERROR_PREFIX + (error?.message ?? error));
+      if (error?.name !== 'AbortError') Alert.show(AppTexts.ERROR_PREFIX + (error?.message ?? error));
     }
   }
 
@@ -181,7 +183,8 @@ export class LibCallout extends EventTarget {
   onShareClicked() {
     const file = this.selectedFile;
     if (!file) return;
-    this.dispatchEvent(new SaveEvent(SaveEvent.SAVE_AND_SHARE, file.name, file.file.slice(-3)));
+    // The listed file under its own name and extension ("Upper" and "MP3" for Upper.MP3).
+    this.dispatchEvent(new SaveEvent(SaveEvent.SAVE_AND_SHARE, file.name, file.file.slice(file.file.lastIndexOf('.') + 1)));
   }
 
   async onDeleteClicked() {

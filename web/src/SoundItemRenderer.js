@@ -115,7 +115,7 @@ export class SoundItemRenderer {
       throw error;
     }
     this.sc = playback;
-    this.callback(this.soundVo, zone.volume);
+    this.callback(this.soundVo, zone.volume, eventTime);
     playback.ended.then(() => { if (this.sc === playback) this.release(); });
   }
 

@@ -81,7 +81,7 @@ export class TackPianoHomeView {
     this.chromaticArray = [];
     this.dataProvider.forEach((entry, p) => {
       const tile = new SoundItemRenderer(entry, this.liveSound);
-      tile.callback = (vo, volume) => this.helper.itemCallback(vo, volume);
+      tile.callback = (vo, volume, eventTimeMs) => this.helper.itemCallback(vo, volume, eventTimeMs);
       this.helper.sounds.push(entry.index);
       this.chromaticArray.push(p);
       this.rendererArray.push(tile);

@@ -1,17 +1,8 @@
-// The app's own words for what the page shows and sends, word for word: the web tests hold every one of
-// them to the app's sources, so the two cannot drift apart.
+// The words of the page's own views (titles, labels, the library's), word for word as the app's views have
+// them: the web tests hold every one of them to the app's sources. The recording flows' words are the
+// controller's (AppTexts in AppContent.js, and what the controller asks the page to show).
 export const Texts = Object.freeze({
-  RENDERING: 'Rendering',
-  CONVERTING: 'Converting to mp3',
-  NO_CONNECTION: 'An internet connection is required in order to share.',
-  STILL_SAVING: 'Please wait: the recording is still being saved.',
-  STILL_SHARING: 'Please wait: a recording is still being shared. Try again when its upload has ended.',
-  ERROR_PREFIX: 'Error: ',
-  UPLOADING: 'Uploading',
-  UPLOAD_COMPLETE: 'Upload complete',
-  UPLOAD_CANCELLED: 'Upload cancelled',
-  UPLOAD_ERROR: 'Error',
-  CONNECTIVITY: 'There was a connectivity problem. Please check settings.',
+  CANCEL: 'Cancel',
   LOAD_ERROR_PREFIX: 'Error loading the file. Message: ',
   PROGRESS_TITLE: 'Please wait',
   ALERT_TITLE: 'Alert',
@@ -32,11 +23,4 @@ export const Texts = Object.freeze({
   PLAY: 'Play',
   SAVE: 'Save',
   SAVE_AND_SHARE: 'Save and share',
-});
-
-// The sharing server's pages and the upload's file field, as the app sends them.
-export const ServerPaths = Object.freeze({
-  UPLOAD: '/dorovizeZirud/tackupload.cfm',
-  SHARE: '/dorovizeZirud/tpShare.cfm',
-  FILE_FIELD: 'Filedata',
 });

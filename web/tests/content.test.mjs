@@ -9,12 +9,11 @@ import { playDir, repoRoot } from './harness.mjs';
 import { styleTokens } from '../tools/build.mjs';
 
 const load = (module) => import(pathToFileURL(path.join(playDir, module)).href);
-const { content } = await load('AppContent.js');
-const { Texts, ServerPaths } = await load('Texts.js');
-const { DocumentsDirectory } = await load('DocumentsDirectory.js');
+const { content, assets, AppTexts, UploadProtocol } = await load('AppContent.js');
+const { Texts } = await load('Texts.js');
+const { HomeViewController } = await load('engine/HomeViewController.mjs');
 const { FileWithDescription } = await load('FileWithDescription.js');
 const { ProgressDisplayPopup } = await load('ProgressDisplayPopup.js');
-const { FileUpload } = await load('FileUpload.js');
 const { SoundItemRenderer } = await load('SoundItemRenderer.js');
 const { TackPianoHomeView } = await load('TackPianoHomeView.js');
 
@@ -31,7 +30,9 @@ function sources(dir) {
 test('every text the page shows or sends is written so in the app', () => {
   const app = [...sources(path.join(repoRoot, 'app')), ...sources(path.join(repoRoot, 'platform'))].join('\n');
   const quoted = (text) => `"${text.replaceAll('\\', '\\\\').replaceAll('"', '\\"')}"`;
-  const missing = Object.entries({ ...Texts, ...ServerPaths }).filter(([, text]) => !app.includes(quoted(text)));
+  const words = Object.entries({ ...Texts, ...AppTexts, ...UploadProtocol }).filter(([, text]) => typeof text === 'string');
+  assert.ok(words.some(([name]) => name === 'FILE_FIELD') && words.some(([name]) => name === 'CONNECTIVITY'));
+  const missing = words.filter(([, text]) => !app.includes(quoted(text)));
   assert.deepEqual(missing, []);
 });
 
@@ -58,10 +59,20 @@ test('the notes and lists are the app\'s catalogue, each note file and picture c
   assert.deepEqual(content.catalogue.filter((row) => !row.picture).map((row) => row.index), [0, 2, 4, 13, 22, 25, 28]);
 });
 
-test('a file name is refused for the same reasons as in the app', () => {
+// The controller the page runs: the shipped module, without SIMD, under Node.
+const controller = await HomeViewController.load({
+  simd: false, page: {}, serverUrl: 'http://share.invalid', steppedTimer: true,
+  locate: (name) => pathToFileURL(path.join(playDir, assets.engine[name])).href,
+  wasmBinary: (name) => readFileSync(path.join(playDir, assets.engine[name])),
+});
+
+test('a file name is refused for the same reasons as in the app, and an upload\'s answer read alike', () => {
   assert.ok(content.nameChecks.length > 20);
   for (const { name, problem } of content.nameChecks) {
-    assert.equal(DocumentsDirectory.checkFileName(name, 'mp3'), problem, JSON.stringify(name));
+    assert.equal(controller.checkFileName(name, 'mp3'), problem, JSON.stringify(name));
+  }
+  for (const [answer, name] of [['OK', null], ['OKname', 'name'], ['OK  two words\n', 'two words'], ['ok name', null], ['O', null], ['Error: no', null]]) {
+    assert.equal(controller.storedNameFrom(answer), name, JSON.stringify(answer));
   }
 });
 
@@ -81,12 +92,9 @@ test('the library writes sizes and dates as the app does', () => {
   assert.match(file.stats, /^01\/09\/2026 {2}0K$/);
 });
 
-test('progress, answers, zones and the shuffle follow the app\'s arithmetic', () => {
+test('progress, zones and the shuffle follow the app\'s arithmetic', () => {
   for (const [current, total, pct] of [[5, 0, 0], [0, 0, 0], [999, 1000, 99], [1, 3, 33], [50, 200, 25], [200, 200, 100]]) {
     assert.equal(ProgressDisplayPopup.percentOf(current, total), pct, `${current}/${total}`);
-  }
-  for (const [answer, name] of [['OK', ''], ['OKname', 'name'], ['OK  two words\n', 'two words'], ['ok name', null], ['O', null], ['Error: no', null]]) {
-    assert.equal(FileUpload.storedNameFrom(answer), name, JSON.stringify(answer));
   }
   for (const [share, volume, alpha] of [[0, 1, 1], [0.3299, 1, 1], [0.33, 0.5, 0.75], [0.6599, 0.5, 0.75], [0.66, 0.2, 0.5], [0.999, 0.2, 0.5]]) {
     const zone = SoundItemRenderer.zoneAt(share * 300, 300);

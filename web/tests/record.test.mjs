@@ -131,6 +131,24 @@ test('listening renders the recording to the bytes tackpiano-render makes from t
   });
 });
 
+test('notes touched together get one offset, the time stamp of their touch', async () => {
+  await withPage(server, TABLET, async (page) => {
+    const touch = await touchscreen(page);
+    await page.click('.toolbar-button[aria-label="Record"]');
+    await touch.start([await pointIn(page, 0, 0.1, 0)]);
+    await touch.end();
+    await page.waitForTimeout(200);
+    await touch.start([await pointIn(page, 7, 0.1, 1), await pointIn(page, 12, 0.5, 2), await pointIn(page, 20, 0.9, 3)]);
+    await touch.end();
+    await page.click('.toolbar-button[aria-label="Stop recording"]');
+    await page.waitForSelector('.save-popup');
+    const offsets = (await page.evaluate(() => window.tackPiano.home.helper.sequence)).map((n) => n.offsetMs);
+    assert.equal(offsets.length, 4);
+    assert.ok(offsets[1] >= 200, `${offsets}`);
+    assert.deepEqual(offsets.slice(2), [offsets[1], offsets[1]], 'one touch, one offset');
+  });
+});
+
 // A 16-bit stereo wave file of `frames` frames, silent but for one click at `click`.
 function clickWave(frames, click) {
   const out = Buffer.alloc(44 + frames * 4);
@@ -318,6 +336,25 @@ test('save and share uploads the saved file byte for byte and opens its share pa
   });
 });
 
+test('the upload popup\'s cancel ends the share quietly: no alert, no share page, the saved file stays', async () => {
+  await withPage(server, PHONE, async (page, context) => {
+    let opened = 0;
+    context.on('page', () => { opened += 1; });
+    await record(page, [[2, 0.1, 0]]);
+    await page.fill('.save-popup .file-name', 'Held');
+    // The server never answers this upload, so its popup stays until it is cancelled.
+    await page.route('**/tackupload.cfm', () => {});
+    await page.click('.save-popup .save-and-share-button');
+    await page.waitForSelector('.progress-popup .progress-cancel', { timeout: 30000 });
+    await page.click('.progress-popup .progress-cancel');
+    await page.waitForSelector('.progress-popup', { state: 'detached' });
+    await page.waitForTimeout(300);
+    assert.deepEqual(await alerts(page), []);
+    assert.equal(opened, 0);
+    assert.deepEqual((await page.evaluate(() => window.tackPiano.home.helper.documents.list())).map((f) => f.fileName), ['Held.mp3']);
+  });
+});
+
 test('with no connection, sharing says one is needed and uploads nothing; a plain save still works', async () => {
   await withPage(server, TABLET, async (page, context) => {
     // Offline, the encoder comes from the service worker's cache.
@@ -337,22 +374,29 @@ test('with no connection, sharing says one is needed and uploads nothing; a plai
   });
 });
 
-test('an upload the server refuses ends in the app\'s connectivity alert; the saved file stays', async () => {
+test('an upload the server refuses ends in an alert with the server\'s reason; the saved file stays', async () => {
   const small = await startPlayServer({ args: ['--max-upload-mb', '1'] });
   try {
     await withPage(small, TABLET, async (page, context) => {
       let opened = 0;
       context.on('page', () => { opened += 1; });
-      await record(page, [[3, 0.1, 0]]);
       // A recording whose last note starts at 70 s: its MP3 (about 1.7 MB) is over the server's 1 MiB.
+      await page.click('.toolbar-button[aria-label="Record"]');
+      const touch = await touchscreen(page);
+      await touch.start([await pointIn(page, 3, 0.1)]);
+      await touch.end();
+      await page.waitForFunction(() => window.tackPiano.home.helper.sequence?.length === 1);
       await page.evaluate(() => {
         const helper = window.tackPiano.home.helper;
-        helper.sequence.push({ offsetMs: 70000, sampleIndex: helper.sequence[0].sampleIndex, volume: 0.5 });
+        helper.itemCallback({ index: helper.sequence[0].sampleIndex }, 0.5, helper.firstTime + 70000);
       });
+      await page.click('.toolbar-button[aria-label="Stop recording"]');
+      await page.waitForSelector('.save-popup');
       await page.fill('.save-popup .file-name', 'Too long');
       await page.click('.save-popup .save-and-share-button');
       await page.waitForSelector('.alert-popup', { timeout: 60000 });
-      assert.deepEqual(await alerts(page), ['There was a connectivity problem. Please check settings.']);
+      // The server's own sentence, as the app shows it.
+      assert.deepEqual(await alerts(page), ['Error: The recording is larger than 1 MB.']);
       assert.equal(await page.locator('.progress-popup').count(), 0, 'the upload\'s popup is gone');
       const saved = await page.evaluate(() => window.tackPiano.home.helper.documents.list());
       assert.deepEqual(saved.map((f) => f.fileName), ['Too long.mp3']);
