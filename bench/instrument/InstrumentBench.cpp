@@ -1,8 +1,13 @@
-// Touch-to-sound latency: the real home screen (offscreen) plays through QAudioSink into a private
-// PulseAudio null sink whose monitor is recorded; each iteration times a synthesized touch to the note's
-// onset in the recorded stream (the moment its first loud sample reached the recorder, less the frames
-// after it in the same arrival). The figure includes the recorder's own 2 ms capture latency, so it is an
-// upper bound of what reaches the speaker.
+// Touch-to-sound latency: the real home screen (offscreen) plays through the app's sound output (a
+// PulseAudio stream) into a private PulseAudio null sink whose monitor is recorded; each iteration times a
+// synthesized touch to the note's onset in the recorded stream (the moment its first loud sample reached the
+// recorder, less the frames after it in the same arrival). The figure includes the recorder's own 2 ms
+// capture latency, so it is an upper bound of what reaches the speaker.
+//
+// Held tones count what was lost (steps in the recorded tone, and the stream's own underrun reports), once on
+// the machine as it is and once with every core but one kept busy by this program.
+//
+// The figures that have goals are printed last, one a line: "figure: NAME | measured | goal | met".
 //
 // Start-up: runs build/bin/tackpiano --startup-report (offscreen) and takes the times it reports from the
 // process start to the home screen set up (notes decoded, tiles made) and to its first frame drawn.
@@ -29,10 +34,24 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 tacktest::PrivatePulse* pulse = nullptr;
+
+struct Figure {
+    std::string name;
+    double measured = 0;
+    std::string unit;
+    double goal = 0;
+};
+std::vector<Figure> figures;
+void figure(std::string name, double measured, std::string unit, double goal) {
+    figures.push_back({std::move(name), measured, std::move(unit), goal});
+}
 QQuickView* view = nullptr;
 
 QPoint cellCentre(int cell, double fraction) {
@@ -110,17 +129,44 @@ void BM_TouchToSound(benchmark::State& state) {
     const auto runs = static_cast<double>(state.iterations());
     state.counters["to_mixer_ms"] = toMixer * 1000 / runs;
     state.counters["mixer_to_ear_ms"] = fromMixer * 1000 / runs;
-    state.counters["goal_mean_ms"] = 10;
-    state.counters["goal_worst_ms"] = 12;
+    state.counters["goal_mean_ms"] = 6;
+    state.counters["goal_worst_ms"] = 8;
     state.counters["best_ms"] = best * 1000;
     state.counters["worst_ms"] = worst * 1000;
     state.counters["queued_ms"] = app::LiveSound::instance().output().queuedFramesAtLastWrite() / 44.1;
+    figure("touch to sound, mean of " + std::to_string(state.iterations()),
+           1000 * (toMixer + fromMixer) / runs, "ms", 6);
+    figure("touch to sound, worst of " + std::to_string(state.iterations()), worst * 1000, "ms", 8);
 }
 BENCHMARK(BM_TouchToSound)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// Keeps every core but one busy (at the ordinary policy, as builds beside the app would) while it lives.
+class BusyCores {
+public:
+    BusyCores() {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i + 1 < cores; ++i)
+            _threads.emplace_back([this] {
+                volatile double sink = 1;
+                while (!_stop.load(std::memory_order_relaxed))
+                    sink = sink * 1.0000001 + 1e-9;
+            });
+    }
+    ~BusyCores() {
+        _stop.store(true);
+        for (auto& thread : _threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::vector<std::thread> _threads;
+};
+
 // Gaps in a 1.5 s tone as recorded: a step between neighbouring frames bigger than the tone's own is a
-// moment the sound ran dry. Run it beside a loaded machine to see how the 18 ms queue holds up.
+// moment the sound ran dry; the stream's own underrun reports count the same from the other side.
 void BM_ToneGaps(benchmark::State& state) {
+    const bool loaded = state.range(0) != 0;
     auto& output = app::LiveSound::instance().output();
     auto tone = std::make_shared<platform::PcmBuffer>();
     const std::size_t frames = 44100 * 3 / 2;
@@ -132,15 +178,21 @@ void BM_ToneGaps(benchmark::State& state) {
     }
     const double biggestStep = 0.5 * 2 * M_PI * 441.0 / 44100.0 * 1.05 + 1e-3;
     std::size_t gaps = 0;
+    std::uint64_t underruns = 0;
     // A recorder with room to spare, so what it loses is not counted as the output's.
     pulse->stopRecording();
     pulse->startRecording(40);
     pulse->pump(2500);
+    std::unique_ptr<BusyCores> busy;
+    if (loaded)
+        busy = std::make_unique<BusyCores>();
     for (auto _ : state) {
         pulse->pump(200);
         const std::size_t from = pulse->recorded().size() / 2;
+        const std::uint64_t underrunsBefore = output.deviceUnderruns();
         output.play(tone, 1.0f);
         pulse->pump(1900);
+        underruns += output.deviceUnderruns() - underrunsBefore;
         const auto& recorded = pulse->recorded();
         std::size_t start = from;
         while (start < recorded.size() / 2 && std::abs(recorded[start * 2]) < 0.01f)
@@ -155,8 +207,25 @@ void BM_ToneGaps(benchmark::State& state) {
         state.SetIterationTime(1.5);
     }
     state.counters["gaps"] = static_cast<double>(gaps);
+    state.counters["underruns"] = static_cast<double>(underruns);
+    busy.reset();
+    const std::string when = loaded ? "every core but one busy" : "the machine as it is";
+    figure("frames lost in " + std::to_string(state.iterations()) + " held tones, " + when + " (gaps heard)",
+           static_cast<double>(gaps), "", 0);
+    figure("frames lost in " + std::to_string(state.iterations()) + " held tones, " + when + " (underruns)",
+           static_cast<double>(underruns), "", 0);
+    // Back to the short recording the touch measurement needs.
+    pulse->stopRecording();
+    pulse->startRecording();
+    pulse->pump(2500);
 }
-BENCHMARK(BM_ToneGaps)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToneGaps)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("loaded")
+    ->Arg(0)
+    ->Arg(1);
 
 void BM_StartUp(benchmark::State& state) {
     const QString app = QCoreApplication::applicationDirPath() + QStringLiteral("/tackpiano");
@@ -229,5 +298,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const Figure& f : figures) {
+        char measured[64], goal[64];
+        std::snprintf(measured, sizeof measured, f.unit.empty() ? "%.0f%s%s" : "%.2f%s%s", f.measured,
+                      f.unit.empty() ? "" : " ", f.unit.c_str());
+        std::snprintf(goal, sizeof goal, "<= %g%s%s", f.goal, f.unit.empty() ? "" : " ", f.unit.c_str());
+        std::printf("figure: %s | %s | %s | %s\n", f.name.c_str(), measured, goal,
+                    f.measured <= f.goal ? "met" : "NOT met");
+    }
     return 0;
 }

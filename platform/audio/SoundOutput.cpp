@@ -1,8 +1,6 @@
 #include "platform/audio/SoundOutput.h"
 
-#include "platform/audio/AudioWorker.h"
-
-#include <QThread>
+#include "platform/audio/PulseOutput.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,28 +16,14 @@ SoundOutput::SoundOutput(Backend backend, QObject* parent) : ISoundOutput(parent
         _backendName = QStringLiteral("manual");
         return;
     }
-    _thread = new QThread(this);
-    _thread->setObjectName(QStringLiteral("audio"));
-    const auto use = backend == Backend::Null     ? AudioWorker::DeviceUse::Never
-                     : backend == Backend::Device ? AudioWorker::DeviceUse::Always
-                                                  : AudioWorker::DeviceUse::IfPresent;
-    _worker = new AudioWorker(_mixer, use);
-    _worker->moveToThread(_thread);
-    connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
-    _thread->start(QThread::TimeCriticalPriority);
-    QMetaObject::invokeMethod(_worker, "start", Qt::BlockingQueuedConnection,
-                              Q_RETURN_ARG(QString, _backendName));
-    if (backend == Backend::Device && _backendName != QLatin1String("device"))
-        std::fprintf(stderr, "sound output: no sound device could be opened; silent until one can be\n");
+    const auto use = backend == Backend::Null     ? PulseOutput::DeviceUse::Never
+                     : backend == Backend::Device ? PulseOutput::DeviceUse::Always
+                                                  : PulseOutput::DeviceUse::IfPresent;
+    _device = std::make_unique<PulseOutput>(_mixer, use);
+    _backendName = QString::fromStdString(_device->startedAs());
 }
 
-SoundOutput::~SoundOutput() {
-    if (_thread != nullptr) {
-        QMetaObject::invokeMethod(_worker, "shutdown", Qt::BlockingQueuedConnection);
-        _thread->quit();
-        _thread->wait();
-    }
-}
+SoundOutput::~SoundOutput() = default;
 
 std::uint64_t SoundOutput::play(SharedPcm buffer, float volume) {
     const PcmBuffer* frames = buffer.get();
@@ -66,7 +50,7 @@ template <typename Queue> std::uint64_t SoundOutput::start(std::shared_ptr<const
         return 0;
     }
     _playing.emplace(id, std::move(holder));
-    if (_thread != nullptr && !_collectTimer.isActive())
+    if (_device != nullptr && !_collectTimer.isActive())
         _collectTimer.start();
     return id;
 }
@@ -79,22 +63,26 @@ void SoundOutput::stop(std::uint64_t id) {
 }
 
 bool SoundOutput::deviceOpen() const {
-    return _worker != nullptr && _worker->deviceOpen();
+    return _device != nullptr && _device->deviceOpen();
 }
 
 int SoundOutput::queuedFramesAtLastWrite() const {
-    return _worker != nullptr ? _worker->queuedFrames() : 0;
+    return _device != nullptr ? _device->queuedFrames() : 0;
+}
+
+std::uint64_t SoundOutput::deviceUnderruns() const {
+    return _device != nullptr ? _device->underruns() : 0;
 }
 
 void SoundOutput::setBlockObserver(BlockObserver observer, void* context) {
-    if (_worker != nullptr)
-        _worker->setObserver(observer, context);
+    if (_device != nullptr)
+        _device->setObserver(observer, context);
     else
         _manualObserver = {observer, context};
 }
 
 const std::vector<float>& SoundOutput::advance(std::size_t frames) {
-    if (_thread == nullptr) {
+    if (_device == nullptr) {
         constexpr std::size_t CHUNK = 4096;
         _manualBlock.resize(frames * PcmBuffer::CHANNELS);
         for (std::size_t done = 0; done < frames;) {

@@ -16,21 +16,21 @@
 #include <utility>
 #include <vector>
 
-class QThread;
-
 namespace platform {
 
-class AudioWorker;
+class PulseOutput;
 
 /// Live sound: one real-time stereo stream at 44100 frames per second, fed by a mixer on its own audio
 /// thread. Every call and every signal belongs to the thread that made the object (the GUI thread).
 ///
-/// Backends: "device" writes to the default sound device through QAudioSink in push mode, keeping 5 to
-/// 9 ms queued; "null" (no device, or asked for) throws the frames away at the pace of a precise timer, so
-/// playbacks still end on time; "manual" has no thread at all: nothing sounds until advance() mixes, which
-/// lets tests decide exactly when time passes (and a streamed sound is always decoded in time). A device that
-/// fails (its sound server stopped) is replaced by the timed null output until it can be opened again, tried
-/// every second; Device also keeps trying when there was no device at the start, and says so once on stderr.
+/// Backends: "device" plays on the default sink of the sound server (PulseAudio's own asynchronous API, also
+/// what PipeWire desktops serve), mixing inside the stream's requests about 6 ms ahead of the ear; "null" (no
+/// device, or asked for) throws the frames away at the pace of the clock, so playbacks still end on time;
+/// "manual" has no thread at all: nothing sounds until advance() mixes, which lets tests decide exactly when
+/// time passes (and a streamed sound is always decoded in time). A server, sink or stream that goes away, or
+/// a server that stops asking for frames, is replaced by the clock until it is back (tried every quarter
+/// second); Device also keeps trying when there was no device at the start. Each loss and return is one line
+/// on stderr.
 class SoundOutput : public ISoundOutput {
     Q_OBJECT
 public:
@@ -66,6 +66,9 @@ public:
     /// Frames the device holds ahead of what is heard, at the last write (0 without a device).
     int queuedFramesAtLastWrite() const;
 
+    /// How many times the device ran dry since the start: each is a gap in what was heard.
+    std::uint64_t deviceUnderruns() const;
+
     /// Manual backend only: mixes `frames` frames now, on this thread, then reports what ended. Returns
     /// the mixed frames (interleaved stereo), which stay valid until the next call.
     const std::vector<float>& advance(std::size_t frames);
@@ -89,8 +92,7 @@ private:
     QString _backendName;
     QString _error;
     QTimer _collectTimer;
-    QThread* _thread = nullptr;
-    AudioWorker* _worker = nullptr;
+    std::unique_ptr<PulseOutput> _device;
     // The streamed ones among them.
     std::unordered_map<std::uint64_t, StreamedSound*> _streams;
     std::vector<float> _manualBlock;

@@ -1,5 +1,5 @@
-// Plays a tile through the real sound path (QAudioSink into a private PulseAudio null sink), records the
-// sink's monitor and checks the note arrived.
+// Plays a tile through the real sound path (a PulseAudio stream into a private null sink), records the
+// sink's monitor and checks the note arrived, also after the sound server has crashed and come back.
 
 #include "tests/app/AppFixture.h"
 #include "tools/testkit/PrivatePulse.h"
@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -86,39 +87,93 @@ TEST(LiveSound, ATouchedTileSoundsThroughTheSoundDevice) {
     pulse->pump(300);
 }
 
-// The sound server dies and a new one starts: the output opens the new one by itself and tiles sound again.
-TEST(LiveSound, TilesSoundAgainAfterTheSoundServerRestarts) {
-    ASSERT_TRUE(pulseError.isEmpty()) << pulseError.toStdString();
+namespace {
+/// The longest time this thread went without running its event loop, measured by a 1 ms timer.
+class GuiGapMeter {
+public:
+    GuiGapMeter() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            if (_clock.isValid())
+                _longestMs = std::max(_longestMs, _clock.restart());
+            else
+                _clock.start();
+        });
+        _timer.start();
+    }
+    qint64 longestMs() const { return _longestMs; }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _longestMs = 0;
+};
+
+// The server crashes (SIGKILL) and stays away for `seconds` while tiles are played (they keep time and the
+// screen keeps answering), then a new one starts: the output finds it within a second and a tile sounds.
+void outage(int seconds) {
     auto view = makeHomeView(false, {480, 800});
     ASSERT_NE(view, nullptr);
     platform::SoundOutput& output = app::LiveSound::instance().output();
     ASSERT_TRUE(output.deviceOpen());
 
     pulse->kill();
-    QElapsedTimer clock;
-    clock.start();
-    while (output.deviceOpen() && clock.elapsed() < 10000)
-        QTest::qWait(20);
+    QElapsedTimer away;
+    away.start();
+    while (output.deviceOpen() && away.elapsed() < 5000)
+        QTest::qWait(5);
     ASSERT_FALSE(output.deviceOpen()) << "the loss of the server went unnoticed";
-    // Without a device, playbacks still end on time: a touched tile returns to up by itself.
-    app::SoundItemRenderer* tile = tileAt(*view, 2);
-    auto touch = QTest::touchEvent(view.get(), touchScreen());
-    touch.press(1, cellPoint(*view, 2, 0.1), view.get()).commit();
-    QTest::qWait(static_cast<int>(app::LiveSound::instance().framesOf(*tile->soundVo())->durationMs()) + 200);
-    EXPECT_FALSE(tile->isPressed());
-    touch.release(1, cellPoint(*view, 2, 0.1), view.get()).commit();
+    {
+        GuiGapMeter gaps;
+        app::SoundItemRenderer* tile = tileAt(*view, 2);
+        auto touch = QTest::touchEvent(view.get(), touchScreen());
+        const int noteMs =
+            static_cast<int>(app::LiveSound::instance().framesOf(*tile->soundVo())->durationMs());
+        for (int finger = 1; finger == 1 || away.elapsed() + noteMs + 300 < seconds * 1000; ++finger) {
+            touch.press(finger, cellPoint(*view, 2, 0.1), view.get()).commit();
+            QTest::qWait(noteMs + 200);
+            EXPECT_FALSE(tile->isPressed()) << "a note did not end on time without the server";
+            touch.release(finger, cellPoint(*view, 2, 0.1), view.get()).commit();
+        }
+        while (away.elapsed() < seconds * 1000)
+            QTest::qWait(10);
+        // Generous for a loaded machine; a GUI thread waiting on the sound server would wait for seconds.
+        EXPECT_LT(gaps.longestMs(), 250) << "the screen stopped answering during the outage";
+        EXPECT_FALSE(output.deviceOpen());
+    }
 
     const QString error = pulse->start();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(pulse->startRecording(40));
-    clock.start();
-    while (!output.deviceOpen() && clock.elapsed() < 15000)
-        pulse->pump(20);
+    QElapsedTimer back;
+    back.start();
+    while (!output.deviceOpen() && back.elapsed() < 5000)
+        QTest::qWait(5);
     ASSERT_TRUE(output.deviceOpen()) << "the new server was not opened";
+    EXPECT_LE(back.elapsed(), 1000) << "sound came back later than a second after the server";
+    ASSERT_TRUE(pulse->startRecording(40));
     pulse->pump(2500); // the new recording's first frames take a while
     const auto [score, level] = touchAndFindTheNote(*view, 4);
-    EXPECT_GT(score, 0.99) << "the note was not found in the recording after the restart";
+    EXPECT_GT(score, 0.99) << "the note was not found in the recording after the outage";
     EXPECT_NEAR(level, 1.0, 0.05);
+}
+} // namespace
+
+TEST(LiveSound, TilesSoundAgainAfterTheSoundServerRestartsAtOnce) {
+    ASSERT_TRUE(pulseError.isEmpty()) << pulseError.toStdString();
+    outage(0);
+}
+
+TEST(LiveSound, TilesSoundWithinASecondOfTheServerReturningFromAFiveSecondOutage) {
+    ASSERT_TRUE(pulseError.isEmpty()) << pulseError.toStdString();
+    outage(5);
+}
+
+// The long outage, outside the test command: LiveSoundTest --gtest_also_run_disabled_tests
+// --gtest_filter='*Thirty*'.
+TEST(LiveSound, DISABLED_TilesSoundWithinASecondOfTheServerReturningFromAThirtySecondOutage) {
+    ASSERT_TRUE(pulseError.isEmpty()) << pulseError.toStdString();
+    outage(30);
 }
 
 int main(int argc, char** argv) {
@@ -128,7 +183,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
     app::Settings::current().audio = app::Settings::Audio::Device;
-    // Started before the first use of Qt Multimedia, which then finds it; stopped before the application.
+    // Started before the sound output is made, which then finds it; stopped before the application.
     PrivatePulse server;
     if (!::testing::GTEST_FLAG(list_tests)) {
         pulseError = server.start();

@@ -57,10 +57,14 @@ web=$([[ -f $build/play/index.html ]] && echo yes || echo no)
 [[ $web == no ]] || holds tackshare usr/share/tackshare/play/index.html usr/share/tackshare/play/sw.js
 
 depends() { dpkg-deb -f "${deb[$1]}" Depends; }
-for want in libqt6quick6 libqt6multimedia6 libmpg123-0 libmp3lame0 qml6-module-qtquick-controls \
+for want in libqt6quick6 libpulse0 libmpg123-0 libmp3lame0 qml6-module-qtquick-controls \
     qml6-module-qtquick-shapes libqt6svg6 fonts-roboto fonts-crosextra-carlito fonts-noto-color-emoji; do
   grep -q "\b$want\b" <<<"$(depends tackpiano)" || fail "tackpiano's Depends lacks $want: $(depends tackpiano)"
 done
+# Live sound talks to the sound server itself: no media framework (and its codecs) comes along.
+if grep -Eq '\b(libqt6multimedia6|libav[a-z]*[0-9]+|libgstreamer[^ ,]*)\b' <<<"$(depends tackpiano)"; then
+  fail "tackpiano's Depends pulls in a media framework: $(depends tackpiano)"
+fi
 # An operator installs the server without a desktop, and the renderer needs no Qt either.
 for package in tackshare tackpiano-render; do
   if grep -qE 'qt6|qml6|fonts-' <<<"$(depends "$package")"; then fail "$package depends on Qt: $(depends "$package")"; fi

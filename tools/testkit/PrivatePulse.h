@@ -2,8 +2,8 @@
 
 // A private PulseAudio sound server for tests and benchmarks: its own runtime folder, one null sink
 // ("tacknull") whose monitor can be recorded, and a silent keep-alive stream (without it a null sink
-// that has gone idle freezes a new stream's first 1.5 s). Start it before the first use of Qt
-// Multimedia: it points PULSE_SERVER of this process at itself.
+// that has gone idle freezes a new stream's first 1.5 s). Start it before the sound output is made: it
+// points PULSE_SERVER of this process at itself.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <optional>
 #include <vector>
 
 namespace tacktest {
@@ -79,6 +81,14 @@ public:
                 return QStringLiteral("pulseaudio did not answer (see its log)");
             QThread::msleep(50);
         }
+        // Once it has set itself up, the server's main thread (which passes every request and every byte of
+        // a stream) runs real-time, as a desktop's sound server can run all of it: at the ordinary policy a
+        // machine busy with builds holds it back for milliseconds, and a stream a few milliseconds long then
+        // runs dry. PulseAudio makes its sink threads real-time by itself. Refused quietly where the system
+        // does not grant it.
+        sched_param param{};
+        param.sched_priority = 5;
+        sched_setscheduler(static_cast<pid_t>(_daemon.processId()), SCHED_RR, &param);
         qputenv("PULSE_SERVER", _server.toLocal8Bit());
         _keepAlive.setProcessEnvironment(env);
         _keepAlive.setStandardOutputFile(QProcess::nullDevice());
@@ -103,10 +113,24 @@ public:
         }
     }
 
-    /// Starts recording the null sink's monitor as interleaved stereo floats at 44100 Hz; every arrival
-    /// is timed so a sample's time of arrival can be estimated. A short `latencyMs` times arrivals
-    /// closely; a longer one never loses frames on a busy machine.
-    bool startRecording(int latencyMs = 2) {
+    /// Freezes the server (SIGSTOP) as a hung one would be, and lets it go on (SIGCONT).
+    void pause() { ::kill(static_cast<pid_t>(_daemon.processId()), SIGSTOP); }
+    void resume() { ::kill(static_cast<pid_t>(_daemon.processId()), SIGCONT); }
+
+    /// Runs pactl with `arguments` against this server. Returns its output, or nothing when it failed.
+    std::optional<QString> pactl(const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(_env);
+        tool.start(QStringLiteral("pactl"), arguments);
+        if (!tool.waitForFinished(5000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    /// Starts recording a sink's monitor (the null sink's unless named) as interleaved stereo floats at
+    /// 44100 Hz; every arrival is timed so a sample's time of arrival can be estimated. A short `latencyMs`
+    /// times arrivals closely; a longer one never loses frames on a busy machine.
+    bool startRecording(int latencyMs = 2, const QString& sink = QStringLiteral("tacknull")) {
         _recorded.clear();
         _arrivals.clear();
         _pending.clear();
@@ -115,9 +139,10 @@ public:
         QObject::disconnect(&_recorder, &QProcess::readyReadStandardOutput, nullptr, nullptr);
         QObject::connect(&_recorder, &QProcess::readyReadStandardOutput, [this] { readRecorder(); });
         _recorder.start(QStringLiteral("parec"),
-                        {QStringLiteral("--device=tacknull.monitor"), QStringLiteral("--raw"),
-                         QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
-                         QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=%1").arg(latencyMs)});
+                        {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"),
+                         QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                         QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                         QStringLiteral("--latency-msec=%1").arg(latencyMs)});
         return _recorder.waitForStarted(3000);
     }
     void stopRecording() {
