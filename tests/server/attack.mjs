@@ -34,12 +34,13 @@ async function holdConnections({ port, kind, first, count, perAddress }) {
     const a = first + Math.floor(i / perAddress);
     const socket = net.connect({ port, host: '127.0.0.1', localAddress: `127.0.${1 + Math.floor(a / 250)}.${1 + (a % 250)}` });
     sockets.add(socket);
-    socket.on('connect', () => { open++; if (kind === 'heads') socket.write(pad); });
+    let connected = false;
+    socket.on('connect', () => { connected = true; open++; if (kind === 'heads') socket.write(pad); });
     socket.on('error', () => {});
     socket.on('data', () => {});
-    socket.on('close', (hadConnected) => {
+    socket.on('close', () => {
       sockets.delete(socket);
-      if (socket.connecting === false && hadConnected !== undefined) open = Math.max(0, open - 1);
+      if (connected) open--;
       if (!stopped && kind === 'idle') setTimeout(() => one(i), 100); // an attacker comes back
     });
   };

@@ -368,6 +368,14 @@ test('what operators read: the space in /healthz, the real wait, a timed-out req
     await full.stop();
   }
 
+  // More connections than the file limit allows are said in one line at the start, not cut silently.
+  const hardLimit = /^Max open files\s+\S+\s+(\S+)/m.exec(readFileSync('/proc/self/limits', 'utf8'))[1];
+  if (hardLimit !== 'unlimited' && Number(hardLimit) < 1000000) {
+    const many = await startServer(['--max-connections', '1000000']);
+    assert.match(many.log(), /--max-connections 1000000 is more than the file limit allows: serving at most \d+ connections/);
+    await many.stop();
+  }
+
   const server = await startServer(['--uploads-per-minute', '2', '--read-timeout', '1']);
   const work = tempDir('tackshare-ops-');
   try {
