@@ -9,8 +9,11 @@
 #include "app/views/popups/ProgressDisplayPopup.h"
 #include "app/views/popups/SaveRecordingPopup.h"
 #include "platform/browser/IBrowser.h"
+#include "platform/clock/IMillisecondClock.h"
 #include "platform/files/IDocumentsFolder.h"
 
+#include <QCoreApplication>
+#include <QInputEvent>
 #include <QUrl>
 
 namespace app {
@@ -26,6 +29,26 @@ HomeViewPresenter::HomeViewPresenter(TackPianoHomeView* view, Services services,
       _controller(*this, _device.deviceServices()) {
     if (_services.browser == nullptr || _services.soundOutput == nullptr)
         throw std::invalid_argument("the home screen needs a browser and a sound output");
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+double HomeViewPresenter::inputEventTimeMs() const {
+    return _inputClock.eventTimeMs(_services.clock->nowMs());
+}
+
+bool HomeViewPresenter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        _inputClock.eventArrived(static_cast<QInputEvent*>(event)->timestamp(), _services.clock->nowMs());
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 HomeViewPresenter::~HomeViewPresenter() {

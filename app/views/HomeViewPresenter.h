@@ -2,6 +2,7 @@
 
 #include "app/helpers/HomeViewHelper.h"
 #include "app/helpers/IHomePresenter.h"
+#include "app/util/InputEventClock.h"
 #include "app/util/Services.h"
 #include "app/views/QtDeviceServices.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
@@ -38,6 +39,9 @@ public:
     const HomeViewHelper& controller() const { return _controller; }
     const Services& services() const { return _services; }
 
+    /// When the input event being delivered happened, on the runtime clock: what a tile it plays is timed by.
+    double inputEventTimeMs() const;
+
     bool isRecording() const { return _controller.isRecording(); }
     int recordedNoteCount() const { return _controller.recordedNoteCount(); }
 
@@ -62,6 +66,10 @@ public:
     void showAlert(const std::string& message, const std::string& link) override;
     bool openSharePage(const std::string& url) override;
 
+protected:
+    /// Notes each touch, mouse press and key press as it is delivered.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void isRecordingChanged();
     void recordedNoteCountChanged();
@@ -77,6 +85,7 @@ private:
     /// The wave file the dialog plays: the dialog reads it in place.
     SharedBytes _previewBytes;
     std::map<WorkId, QPointer<ProgressDisplayPopup>> _progress;
+    InputEventClock _inputClock;
     bool _wasRecording = false;
     int _noteCount = 0;
 };

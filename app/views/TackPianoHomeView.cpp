@@ -108,7 +108,7 @@ void TackPianoHomeView::init() {
             tile->setFontSize(_tileFontSize);
             tile->setParentView(this);
             tile->setCallback([helper = _helper](const SoundVo& vo, double volume) {
-                helper->controller().itemCallback(vo.index(), volume);
+                helper->controller().itemCallback(vo.index(), volume, helper->inputEventTimeMs());
             });
             _chromaticArray.append(static_cast<int>(p));
             _rendererArray.append(tile);
