@@ -23,14 +23,21 @@ trap cleanup EXIT
 fail() { echo "with_display: $*" >&2; [[ -f $work/server.log ]] && tail -20 "$work/server.log" >&2; exit 1; }
 
 start_xvfb() {
-  mkfifo "$work/displayfd"
-  exec {fd}<>"$work/displayfd"
-  Xvfb -displayfd "$fd" -screen 0 1400x900x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  local display=""
-  for _ in $(seq 100); do
-    read -r -t 0.1 -u "$fd" display && break
-    kill -0 "${pids[-1]}" 2>/dev/null || break
+  # Xvfb picks a free display itself; two servers starting at once may still want the same one, and the
+  # one that loses ends at once: it is tried again.
+  local display="" attempt
+  for attempt in 1 2 3 4 5; do
+    rm -f "$work/displayfd"
+    mkfifo "$work/displayfd"
+    exec {fd}<>"$work/displayfd"
+    Xvfb -displayfd "$fd" -screen 0 1400x900x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+      read -r -t 0.1 -u "$fd" display && break
+      kill -0 "${pids[-1]}" 2>/dev/null || break
+    done
+    [[ -n $display ]] && break
+    sleep 0.$((RANDOM % 5 + 1))
   done
   [[ -n $display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=:$display
