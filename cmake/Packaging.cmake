@@ -47,6 +47,31 @@ while(tack_packages)
     RENAME NOTES-NOTICE.txt COMPONENT ${component})
 endwhile()
 
+# A manual page per program, made from its --help by help2man (when installed; lintian warns without).
+find_program(TACK_HELP2MAN help2man)
+if(TACK_HELP2MAN)
+  set(tack_man_pages)
+  foreach(entry "app|tackpiano|touch instrument of prepared-piano notes"
+                "server|tackshare|sharing server of TackPiano recordings and its web instrument"
+                "render|tackpiano-render|render a TackPiano performance file to a wave file")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 component)
+    list(GET entry 1 program)
+    list(GET entry 2 summary)
+    set(page ${CMAKE_BINARY_DIR}/packaging/man/${program}.1)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${TACK_HELP2MAN} --no-info --no-discard-stderr
+              --version-string=${PROJECT_VERSION} --name=${summary} --output=${page} $<TARGET_FILE:${program}>
+      COMMAND gzip -9nf ${page}
+      DEPENDS ${program}
+      COMMENT "Writing the manual page of ${program}"
+      VERBATIM)
+    list(APPEND tack_man_pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION share/man/man1 COMPONENT ${component})
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${tack_man_pages})
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL app server render)

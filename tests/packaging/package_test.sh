@@ -53,6 +53,12 @@ holds tackshare usr/bin/tackshare usr/lib/systemd/system/tackshare.service usr/l
 lacks tackshare 'bin/tackpiano|applications/'
 holds tackpiano-render usr/bin/tackpiano-render usr/share/doc/tackpiano-render/NOTES-NOTICE.txt
 lacks tackpiano-render 'bin/tackpiano$|bin/tackshare'
+# Each program's manual page, made from its --help (where help2man is installed).
+if command -v help2man >/dev/null; then
+  holds tackpiano usr/share/man/man1/tackpiano.1.gz
+  holds tackshare usr/share/man/man1/tackshare.1.gz
+  holds tackpiano-render usr/share/man/man1/tackpiano-render.1.gz
+fi
 web=$([[ -f $build/play/index.html ]] && echo yes || echo no)
 [[ $web == no ]] || holds tackshare usr/share/tackshare/play/index.html usr/share/tackshare/play/sw.js
 
