@@ -1,5 +1,6 @@
 // The web instrument's figures, measured in headless Chromium on loopback against the real sharing
-// server: what a phone loads before its first note can play and how long that takes, touch to sound, and
+// server: what a phone loads before its first note can play and how long that takes (also on a slow mobile
+// link, with the whole first visit's bytes), touch to sound, and
 // how long a 60-second, 240-note recording takes to render with the engine and to encode to MP3.
 //
 //     node bench/web/web-figures.mjs          (after ./scripts/build.sh; prints one figure a line)
@@ -33,6 +34,49 @@ try {
   print('first visit, requests before it', median(loads.map((l) => l.requests)));
   print('first visit, grid shown (median of 5)', median(loads.map((l) => l.gridShown)).toFixed(0), 'ms');
   print('first visit, notes ready (median of 5)', median(loads.map((l) => l.ready)).toFixed(0), 'ms');
+
+  // A first visit on a slow mobile link (150 ms there and back, 1.6 Mbit/s down, 750 kbit/s up), as the
+  // browser's own throttling makes it: when the grid shows, when its first note and all of them play,
+  // the bytes before the last one could, and everything the visit fetched until the service worker had
+  // cached the page (bytes of the bodies the server sent, from its log).
+  for (const [layout, device] of [['phone', PHONE], ['tablet', TABLET]]) {
+    const slow = [];
+    for (let run = 0; run < 3; run++) {
+      const logStart = server.log().length;
+      const context = await launch(device);
+      const page = context.pages()[0] ?? await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+      });
+      await page.goto(`${server.url}/play/`, { waitUntil: 'commit' });
+      await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 120000 });
+      const figures = await page.evaluate(() => {
+        const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
+        const ready = mark('notes-ready');
+        const navigation = performance.getEntriesByType('navigation')[0];
+        const before = performance.getEntriesByType('resource').filter((r) => r.responseEnd <= ready);
+        return {
+          gridShown: mark('grid-shown'), firstNote: mark('first-note-ready'), ready,
+          bytes: navigation.encodedBodySize + before.reduce((sum, r) => sum + r.encodedBodySize, 0), requests: before.length + 1,
+        };
+      });
+      await untilControlled(page);
+      await page.waitForTimeout(500);
+      const served = server.log().slice(logStart).split('\n').map((line) => /" \d{3} (\d+) /.exec(line)).filter(Boolean);
+      figures.visitBytes = served.reduce((sum, m) => sum + Number(m[1]), 0);
+      figures.visitRequests = served.length;
+      slow.push(figures);
+      await context.close();
+    }
+    const m = (key) => median(slow.map((f) => f[key]));
+    print(`slow link, ${layout}: grid shown`, m('gridShown').toFixed(0), 'ms');
+    print(`slow link, ${layout}: first note plays`, m('firstNote')?.toFixed(0), 'ms');
+    print(`slow link, ${layout}: every note plays`, m('ready').toFixed(0), 'ms');
+    print(`slow link, ${layout}: bytes before that`, `${Math.round(m('bytes') / 1024)} KiB in ${m('requests')} requests`);
+    print(`slow link, ${layout}: whole first visit`, `${Math.round(m('visitBytes') / 1024)} KiB in ${m('visitRequests')} requests`);
+  }
 
   const context = await launch(TABLET);
   const page = await openPlay(context, server);

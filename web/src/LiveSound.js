@@ -28,7 +28,8 @@ export class LiveSound {
    */
   async load(urls, onNoteReady = () => {}) {
     await Promise.all([...urls].map(async ([index, url]) => {
-      const answer = await LiveSound.fetchPatiently(url);
+      // Ahead of the pictures and fonts: what the grid cannot play without.
+      const answer = await LiveSound.fetchPatiently(url, 8, { priority: 'high' });
       if (!answer.ok) throw new Error(`note ${url}: HTTP ${answer.status}`);
       this.buffers.set(index, await this.decoder.decode(await answer.arrayBuffer()));
       onNoteReady(index);
@@ -41,9 +42,9 @@ export class LiveSound {
   }
 
   /** Fetches `url`; where the server asks a busy client to wait (429, 503), waits as it says and asks again. */
-  static async fetchPatiently(url, attempts = 8) {
+  static async fetchPatiently(url, attempts = 8, init = {}) {
     for (let attempt = 1; ; attempt++) {
-      const answer = await fetch(url);
+      const answer = await fetch(url, init);
       if ((answer.status !== 429 && answer.status !== 503) || attempt === attempts) return answer;
       const seconds = Number(answer.headers.get('Retry-After')) || 1;
       await new Promise((resolve) => setTimeout(resolve, Math.min(seconds, 10) * 1000));

@@ -17,6 +17,7 @@ window.tackPiano = { home, liveSound, ready: null };
 home.showLoading(0, list.length);
 let notesReady = 0;
 const noteReady = (index) => {
+  if (notesReady === 0) performance.mark('first-note-ready');
   home.noteLoaded(index);
   home.showLoading(++notesReady, list.length);
 };
@@ -30,8 +31,23 @@ window.tackPiano.ready = liveSound.load(list.map((index) => [index, assets.notes
     home.showLoadError(`The notes could not be loaded: ${error.message}`);
   });
 
-if ('serviceWorker' in navigator) {
+// The page's fonts (a quarter of a megabyte) never stand in the way of the notes: from the service
+// worker's copy at once, over the network once the notes are in; the system's faces draw until then.
+const loadFonts = () => {
+  const link = document.createElement('link');
+  link.rel = 'stylesheet';
+  link.href = 'fonts.css';
+  document.head.append(link);
+};
+if (navigator.serviceWorker?.controller) loadFonts();
+else window.tackPiano.ready.finally(loadFonts);
+
+// The service worker copies the whole build for offline use, the other layout's notes and the fonts
+// included: on a first visit that waits until this layout's notes are in, so that it does not share a
+// slow link with them.
+window.tackPiano.ready.finally(() => {
+  if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('sw.js', { scope: './' }).catch(() => {
     // Without it the page still plays; it only does not start offline.
   });
-}
+});

@@ -3,8 +3,10 @@
 // audio unlocked by the first touch, and the information screens.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import {
-  launch, startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, tileBox, withPage as withPageOf,
+  launch, startPlayServer, PHONE, TABLET, touchscreen, pointIn, scheduledSince, tempDir, tileBox, withPage as withPageOf,
 } from './harness.mjs';
 
 let server;
@@ -310,5 +312,56 @@ test('on a slow link the grid says its notes are coming, takes no touch on a til
     assert.deepEqual(errors.map(String), []);
   } finally {
     await context.close();
+  }
+});
+
+test('the page draws its texts with its own Roboto and Carlito, with the system\'s copies of both hidden', async () => {
+  // Chromium's font configuration without the Debian packages' folders of those two faces.
+  const dir = tempDir('tackpiano-web-fonts-');
+  const config = path.join(dir, 'fonts.conf');
+  writeFileSync(config, `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <cachedir>${dir}/cache</cachedir>
+  <selectfont><rejectfont>
+    <glob>/usr/share/fonts/truetype/roboto/*</glob>
+    <glob>/usr/share/fonts/truetype/crosextra/*</glob>
+  </rejectfont></selectfont>
+</fontconfig>
+`);
+  try {
+    await withPage(PHONE, async (page) => {
+      await page.click('.toolbar-button[aria-label="Show note names"]');
+      await page.evaluate(() => {
+        // A face only the system has, from the same folder: it must not be found.
+        const probe = document.createElement('span');
+        probe.className = 'font-probe';
+        probe.style.fontFamily = '"Roboto Condensed", serif';
+        probe.textContent = 'Probe';
+        document.body.append(probe);
+      });
+      await page.click('.toolbar-button[aria-label="Information"]');
+      await page.evaluate(() => document.fonts.ready);
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('DOM.enable');
+      await cdp.send('CSS.enable');
+      const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
+      const fontsOf = async (selector) => {
+        const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+        const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+        return fonts.map((f) => `${f.familyName}${f.isCustomFont ? ' (the page\'s)' : ''}`);
+      };
+      assert.deepEqual(await fontsOf('.info-title'), ['Roboto (the page\'s)']);
+      assert.deepEqual(await fontsOf('.essay-paragraph'), ['Carlito (the page\'s)']);
+      assert.deepEqual(await fontsOf('.app-info-title'), ['Roboto (the page\'s)']);
+      const probe = await fontsOf('.font-probe');
+      assert.ok(probe.every((f) => !/Roboto/.test(f)), `a hidden system face drew: ${probe}`);
+      const faces = await page.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded')
+        .map((f) => `${f.family} ${f.weight}`).sort());
+      assert.deepEqual(faces, ['Carlito 400', 'Roboto 400', 'Roboto 700']);
+    }, { extra: { env: { ...process.env, FONTCONFIG_FILE: config } } });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
 });
