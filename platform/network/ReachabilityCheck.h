@@ -22,7 +22,10 @@ namespace platform {
 class ReachabilityCheck : public IReachabilityCheck {
     Q_OBJECT
 public:
-    static constexpr int DEFAULT_STALL_MS = 30000;
+    /// A home page answers at once or not at all: the check gives up well before an upload would (an
+    /// upload's 30 s without a byte are for a slow transfer), so a site that never answers costs the user
+    /// seconds, not half a minute.
+    static constexpr int DEFAULT_STALL_MS = 8000;
 
     /// Checks `url`; `acceptable` are the statuses that count as reachable. `network` is borrowed; without
     /// one the check makes its own.
