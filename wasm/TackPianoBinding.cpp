@@ -9,8 +9,8 @@
 // over a JavaScript object, the page: the page draws what the controller's presenter calls ask and does
 // the device's work (the encoder, the library, the upload, the connection check, the render timer's
 // ticks), and hands every answer back through the binding. HomeViewController.mjs is its typed front.
-// The words, the upload's protocol and the file-name rules go to the page from here too, so it holds no
-// copy of them.
+// The words, the upload's protocol, the file-name rules and the volume zones go to the page from here too,
+// so it holds no copy of them.
 #include "app/IRenderTimer.h"
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
@@ -20,6 +20,7 @@
 #include "app/util/DeviceServices.h"
 #include "app/util/FileNameRules.h"
 #include "app/util/UploadProtocol.h"
+#include "app/util/VolumeZones.h"
 #include "engine/musicprocessor/DecodedSound.h"
 #include "platform/clock/IMillisecondClock.h"
 
@@ -486,6 +487,19 @@ val uploadProtocol() {
     return object;
 }
 
+/// The tile's volume zones (app/util/VolumeZones.h), top first: { below, volume, velocityAlpha }.
+val volumeZones() {
+    val zones = val::array();
+    for (const auto& zone : app::VolumeZones::ZONES) {
+        val entry = val::object();
+        entry.set("below", zone.below);
+        entry.set("volume", zone.volume);
+        entry.set("velocityAlpha", zone.velocityAlpha);
+        zones.call<void>("push", entry);
+    }
+    return zones;
+}
+
 std::string checkFileName(const std::string& name, const std::string& extension) {
     return app::FileNameRules::checkFileName(name, extension);
 }
@@ -543,6 +557,7 @@ EMSCRIPTEN_BINDINGS(tackpiano_engine) {
         .function("file", &HomeViewHelperBinding::file);
     emscripten::function("appTexts", &appTexts);
     emscripten::function("uploadProtocol", &uploadProtocol);
+    emscripten::function("volumeZones", &volumeZones);
     emscripten::function("checkFileName", &checkFileName);
     emscripten::function("storedNameFrom", &storedNameFrom);
 }

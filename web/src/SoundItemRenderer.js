@@ -4,14 +4,8 @@
 // Until its note is decoded it shows that the note is coming and takes no input. It is a button in the
 // Tab order: a click that no pointer on the grid made (a screen reader's double tap), or Enter or Space
 // while it has the focus, plays it at the keys' volume, the top zone's.
+import { VolumeZones } from './AppContent.js';
 import { Icons } from './Icons.js';
-
-// Where the input lands, as a share of the tile's height from its top: the volume and the glow.
-const ZONES = [
-  { below: 0.33, volume: 1, velocityAlpha: 1 },
-  { below: 0.66, volume: 0.5, velocityAlpha: 0.75 },
-  { below: Infinity, volume: 0.2, velocityAlpha: 0.5 },
-];
 
 export class SoundItemRenderer {
   static UP = 'up';
@@ -19,7 +13,8 @@ export class SoundItemRenderer {
 
   /** Volume and glow for input at `y` on a tile `h` high (0 at its top edge). */
   static zoneAt(y, h) {
-    return ZONES.find((zone) => y < zone.below * h);
+    // Where the input lands, as a share of the tile's height from its top: the app's zones.
+    return VolumeZones.find((zone) => y < zone.below * h) ?? VolumeZones.at(-1);
   }
 
   constructor(soundVo, liveSound) {

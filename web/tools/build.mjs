@@ -103,14 +103,14 @@ async function engineVariants(engineDir, engine) {
   return { files, probe };
 }
 
-// The controller's words and the upload's protocol (app/util/AppTexts.h, UploadProtocol.h), read from the
-// compiled module itself, for the page's views that show them outside the controller's flows.
+// The controller's words, the upload's protocol and the tile's volume zones (app/util/AppTexts.h,
+// UploadProtocol.h, VolumeZones.h), read from the compiled module itself, for the page's own views.
 async function controllerWords(engineDir) {
   const { NoteRenderer } = await import(pathToFileURL(path.join(engineDir, 'NoteRenderer.mjs')).href);
   const files = NoteRenderer.moduleFiles(false);
   const { default: createTackPianoEngine } = await import(pathToFileURL(path.join(engineDir, files.loader)).href);
   const module = await createTackPianoEngine({ wasmBinary: readFileSync(path.join(engineDir, files.wasm)) });
-  return { AppTexts: module.appTexts(), UploadProtocol: module.uploadProtocol() };
+  return { AppTexts: module.appTexts(), UploadProtocol: module.uploadProtocol(), VolumeZones: module.volumeZones() };
 }
 
 function listFiles(dir, base = dir) {
@@ -232,7 +232,10 @@ async function build(opt) {
     `export const content = ${JSON.stringify(content)};\n` +
     `export const assets = ${JSON.stringify({ notes, pictures, mp3Encoder, silence, engine })};\n` +
     `export const AppTexts = Object.freeze(${JSON.stringify(words.AppTexts)});\n` +
-    `export const UploadProtocol = Object.freeze(${JSON.stringify(words.UploadProtocol)});\n`);
+    `export const UploadProtocol = Object.freeze(${JSON.stringify(words.UploadProtocol)});\n` +
+    // The last zone reaches to Infinity, which JSON cannot write.
+    `export const VolumeZones = Object.freeze([${words.VolumeZones.map((z) =>
+      `Object.freeze({ below: ${z.below}, volume: ${z.volume}, velocityAlpha: ${z.velocityAlpha} })`).join(', ')}]);\n`);
 
   // Every module the page imports is named in the page itself, so the browser fetches them all at once
   // instead of finding them one import level at a time.

@@ -91,8 +91,8 @@ test(`${engineLabel}: save and share uploads the saved file byte for byte and it
       // Under WebKit's driver the window is refused: the page says so and offers the link.
       await share();
       await until(page, () => document.querySelector('.alert-popup a[href]') !== null, null, { timeout: 60000, what: 'the share link' });
-      assert.deepEqual(await alerts(page), ['Your recording is shared. Open its page:']);
       address = await page.evaluate(() => document.querySelector('.alert-popup a[href]').href);
+      assert.deepEqual(await alerts(page), [`Your recording is shared. Open its page: ${address}`]);
       await closeAlerts(page);
     }
     const url = new URL(address);
