@@ -27,13 +27,19 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#if defined(TACK_BENCH_RTAUDIO)
+#include <rtaudio/RtAudio.h>
+#endif
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +55,7 @@ struct Figure {
     double goal = 0;
 };
 std::vector<Figure> figures;
+std::atomic<std::uint64_t> rtAudioUnderruns{0};
 void figure(std::string name, double measured, std::string unit, double goal) {
     figures.push_back({std::move(name), measured, std::move(unit), goal});
 }
@@ -79,6 +86,33 @@ void noteMixed(const float* interleaved, std::size_t frames, void*) {
     }
 }
 
+// Waits up to 2 s for a loud sample recorded from the interleaved index `from` on. Returns the seconds from
+// `sinceNs` (on the recorder's clock) to its arrival: its chunk's arrival less the frames that followed it in
+// that chunk. Nothing when no sound came.
+std::optional<double> secondsToOnset(std::size_t from, qint64 sinceNs) {
+    std::size_t onset = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (onset == 0 && waited.elapsed() < 2000) {
+        pulse->pump(1);
+        const auto& samples = pulse->recorded();
+        for (std::size_t i = from; i < samples.size(); ++i) {
+            if (std::abs(samples[i]) > 0.01f) {
+                onset = i;
+                break;
+            }
+        }
+    }
+    if (onset == 0)
+        return std::nullopt;
+    std::size_t chunkEnd = onset;
+    const qint64 arrivedNs = pulse->arrivalNs(onset);
+    for (std::size_t i = onset; i < pulse->recorded().size() && pulse->arrivalNs(i) == arrivedNs; ++i)
+        chunkEnd = i;
+    const double lateFrames = static_cast<double>(chunkEnd - onset) / 2.0;
+    return static_cast<double>(arrivedNs - sinceNs) / 1e9 - lateFrames / 44100.0;
+}
+
 void BM_TouchToSound(benchmark::State& state) {
     double toMixer = 0, fromMixer = 0;
     static QPointingDevice* screen = QTest::createTouchDevice();
@@ -94,31 +128,13 @@ void BM_TouchToSound(benchmark::State& state) {
         mixedNs.store(0);
         awaitingMix.store(true, std::memory_order_release);
         touch.press(++id, cellCentre(cell, 0.1), view).commit();
-        std::size_t onset = 0;
-        QElapsedTimer waited;
-        waited.start();
-        while (onset == 0 && waited.elapsed() < 2000) {
-            pulse->pump(1);
-            const auto& samples = pulse->recorded();
-            for (std::size_t i = from; i < samples.size(); ++i) {
-                if (std::abs(samples[i]) > 0.01f) {
-                    onset = i;
-                    break;
-                }
-            }
-        }
+        const std::optional<double> heard = secondsToOnset(from, touchedNs);
         touch.release(id, cellCentre(cell, 0.1), view).commit();
-        if (onset == 0) {
+        if (!heard) {
             state.SkipWithError("no note arrived within 2 s");
             break;
         }
-        // The arrival of the chunk holding the onset, less the frames that followed it in that chunk.
-        std::size_t chunkEnd = onset;
-        const qint64 arrivedNs = pulse->arrivalNs(onset);
-        for (std::size_t i = onset; i < pulse->recorded().size() && pulse->arrivalNs(i) == arrivedNs; ++i)
-            chunkEnd = i;
-        const double lateFrames = static_cast<double>(chunkEnd - onset) / 2.0;
-        const double latency = static_cast<double>(arrivedNs - touchedNs) / 1e9 - lateFrames / 44100.0;
+        const double latency = *heard;
         worst = std::max(worst, latency);
         const double mixedS = static_cast<double>(mixedNs.load() - touchedNs) / 1e9;
         toMixer += mixedS;
@@ -226,6 +242,159 @@ BENCHMARK(BM_ToneGaps)
     ->ArgName("loaded")
     ->Arg(0)
     ->Arg(1);
+
+// The sound server frozen (SIGSTOP) while tiles are touched: the longest time the GUI thread went without
+// its 1 ms timer, against the same measured with the server running, and whether notes still ended.
+void BM_FrozenServer(benchmark::State& state) {
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    auto touch = QTest::touchEvent(view, screen, false);
+    auto* home = qobject_cast<app::TackPianoHomeView*>(view->rootObject());
+    const bool frozen = state.range(0) != 0;
+    qint64 longestMs = 0;
+    int finger = 1000;
+    for (auto _ : state) {
+        if (frozen)
+            pulse->pause();
+        QTimer meter;
+        meter.setTimerType(Qt::PreciseTimer);
+        meter.setInterval(1);
+        QElapsedTimer sinceTick;
+        QObject::connect(&meter, &QTimer::timeout, [&] {
+            if (sinceTick.isValid())
+                longestMs = std::max(longestMs, sinceTick.restart());
+            else
+                sinceTick.start();
+        });
+        meter.start();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 8; ++i) {
+            const int cell = i % home->gridTotalCount();
+            touch.press(++finger, cellCentre(cell, 0.1), view).commit();
+            QTest::qWait(250);
+            touch.release(finger, cellCentre(cell, 0.1), view).commit();
+        }
+        QTest::qWait(2500); // every note has ended by now, heard or not
+        meter.stop();
+        const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+        if (frozen)
+            pulse->resume();
+        state.SetIterationTime(seconds);
+    }
+    const auto playing = static_cast<double>(app::LiveSound::instance().output().playingCount());
+    state.counters["longest_gap_ms"] = static_cast<double>(longestMs);
+    state.counters["still_playing"] = playing;
+    // The screen's own work (a touched tile drawn in software, offscreen) sets the gap with the server
+    // running; what a frozen server adds to it is the figure.
+    static double runningGapMs = -1;
+    if (!frozen) {
+        runningGapMs = static_cast<double>(longestMs);
+    } else if (runningGapMs >= 0) {
+        figure("longest GUI-thread gap with the sound server frozen, beyond the " +
+                   std::to_string(static_cast<int>(runningGapMs)) + " ms of the same touches with it running",
+               std::max(0.0, static_cast<double>(longestMs) - runningGapMs), "ms", 4);
+        figure("notes still sounding 2.5 s after the last touch, sound server frozen", playing, "", 0);
+    }
+    pulse->pump(1000);
+}
+BENCHMARK(BM_FrozenServer)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("frozen")
+    ->Arg(0)
+    ->Arg(1);
+
+// The sound path alone, the same way for each API: a 0.2 s tone queued on a mixer, timed to its onset in the
+// recording. The app's own output (PulseAudio's asynchronous API), and where the build has RtAudio, a mixer
+// of the same kind played through RtAudio's PulseAudio back end with the buffer size the run names.
+std::shared_ptr<platform::PcmBuffer> loudTone() {
+    auto tone = std::make_shared<platform::PcmBuffer>();
+    for (std::size_t i = 0; i < 44100 / 5; ++i) {
+        const float v =
+            0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * static_cast<double>(i) / 44100.0));
+        tone->interleaved.push_back(v);
+        tone->interleaved.push_back(v);
+    }
+    return tone;
+}
+
+template <typename Play> void playToEar(benchmark::State& state, Play play, const std::string& name) {
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        pulse->pump(400);
+        const std::size_t from = pulse->recorded().size();
+        const qint64 playedNs = pulse->recordClock().nsecsElapsed();
+        play();
+        const std::optional<double> heard = secondsToOnset(from, playedNs);
+        if (!heard) {
+            state.SkipWithError("the tone did not arrive within 2 s");
+            return;
+        }
+        const double latency = *heard;
+        total += latency;
+        worst = std::max(worst, latency);
+        state.SetIterationTime(latency);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["worst_ms"] = worst * 1000;
+    std::printf("side by side: play to ear, %s: mean %.2f ms, worst %.2f ms of %d\n", name.c_str(),
+                total * 1000 / runs, worst * 1000, static_cast<int>(state.iterations()));
+}
+
+void BM_PlayToEar(benchmark::State& state) {
+    const auto tone = loudTone();
+    auto& output = app::LiveSound::instance().output();
+    playToEar(
+        state, [&] { output.play(tone, 1.0f); }, "the app's output (PulseAudio's asynchronous API)");
+}
+BENCHMARK(BM_PlayToEar)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+#if defined(TACK_BENCH_RTAUDIO)
+int mixThroughRtAudio(void* out, void*, unsigned frames, double, RtAudioStreamStatus status, void* mixer) {
+    static_cast<platform::AudioMixer*>(mixer)->mix(static_cast<float*>(out), frames);
+    if (status != 0)
+        rtAudioUnderruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+void BM_PlayToEarRtAudio(benchmark::State& state) {
+    const auto tone = loudTone();
+    auto mixer = std::make_unique<platform::AudioMixer>();
+    try {
+        RtAudio audio(RtAudio::LINUX_PULSE);
+        RtAudio::StreamParameters parameters;
+        parameters.deviceId = audio.getDefaultOutputDevice();
+        parameters.nChannels = 2;
+        RtAudio::StreamOptions options;
+        options.flags = RTAUDIO_MINIMIZE_LATENCY | RTAUDIO_SCHEDULE_REALTIME;
+        auto frames = static_cast<unsigned>(state.range(0));
+        audio.openStream(&parameters, nullptr, RTAUDIO_FLOAT32, 44100, &frames, &mixThroughRtAudio,
+                         mixer.get(), &options);
+        audio.startStream();
+        pulse->pump(1500);
+        rtAudioUnderruns.store(0);
+        std::uint64_t id = 0;
+        playToEar(
+            state, [&] { mixer->play(++id, tone.get(), 1.0f); },
+            "RtAudio's PulseAudio back end, " + std::to_string(frames) + "-frame buffers");
+        state.counters["underruns"] = static_cast<double>(rtAudioUnderruns.load());
+        audio.stopStream();
+        audio.closeStream();
+        while (mixer->nextReleased()) {
+        }
+    } catch (const RtAudioError& error) {
+        state.SkipWithError(error.getMessage().c_str());
+    }
+}
+BENCHMARK(BM_PlayToEarRtAudio)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256);
+#endif
 
 void BM_StartUp(benchmark::State& state) {
     const QString app = QCoreApplication::applicationDirPath() + QStringLiteral("/tackpiano");
