@@ -62,6 +62,7 @@ echo "== the web instrument built outside the tree passes the content test"
 if [[ -d $build/play ]]; then
   out=$work/outside
   node "$tree/web/tools/build.mjs" --app "$tree/app" --content "$build/web/content" --engine "$build/wasm/dist" \
+    --fonts "$build/web/fonts" \
     --modules "$tree/web/node_modules" --out "$out/play" >/dev/null
   (cd "$tree/web" && TACKPIANO_BUILD=$out TACKSHARE_BIN=$build/bin/tackshare node --test tests/content.test.mjs) \
     >"$work/content.log" 2>&1 || { tail -n 30 "$work/content.log"; fail "the content test fails from the clone"; }
