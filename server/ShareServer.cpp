@@ -79,6 +79,11 @@ Refusal storeRefusal(const StoreError& e) {
     return Refusal{500, "The server could not store the recording.", {}};
 }
 
+/// The refusal's sentence for a form the multipart parser could not read, with its reason when it gave one.
+std::string malformed(const std::string& why) {
+    return "The upload is not a well-formed form" + (why.empty() ? std::string() : ": " + why) + ".";
+}
+
 Response notFoundPage() {
     Response r;
     r.status = 404;
@@ -213,7 +218,7 @@ public:
             return refuse(413, tooLarge());
         if (!_parser.feed(piece)) {
             if (!_parser.error().empty())
-                refuse(400, "The upload is not a well-formed form: " + _parser.error() + ".");
+                refuse(400, malformed(_parser.error()));
             return false;
         }
         return true;
@@ -300,7 +305,7 @@ private:
         if (_refusal)
             return _refusal->toResponse();
         if (!_parser.finish())
-            return refusal(400, "The upload is not a well-formed form: " + _parser.error() + ".");
+            return refusal(400, malformed(_parser.error()));
         if (!_file)
             return refusal(400, "The upload has no file.");
         if (!_haveTitle)

@@ -143,9 +143,13 @@ test('X-Forwarded-For names the client only when a trusted proxy sends it; the l
     assert.equal((await viaProxy('127.0.0.8', '198.51.100.1, 203.0.113.7, 127.0.0.9')).status, 200);
     // Anyone else's header is ignored: 127.0.0.10 cannot pass for 203.0.113.8.
     assert.equal((await viaProxy('127.0.0.10', '203.0.113.8')).status, 200);
-    // The forwarded clients are limited one by one, not the proxy: 203.0.113.7's burst of 10 runs out.
-    const codes = [];
-    for (let i = 0; i < 11; i++) codes.push((await viaProxy('127.0.0.8', '203.0.113.7')).status);
+    // The forwarded clients are limited one by one, not the proxy: 203.0.113.7's burst of 10 runs out. (Sent
+    // at once, pipelined on one connection, so that no token grows back in between on a busy machine.)
+    const proxy = await connect(server.port, '127.0.0.8');
+    proxy.socket.write(get('/', 'X-Forwarded-For: 203.0.113.7\r\n').repeat(11));
+    assert.ok(await until(() => statuses(proxy.text).length === 11));
+    const codes = statuses(proxy.text);
+    proxy.socket.destroy();
     assert.equal(codes.filter((c) => c === 429).length, 2, codes.join(' '));
     assert.equal((await viaProxy('127.0.0.8', '203.0.113.99')).status, 200);
     await until(() => server.log().includes('203.0.113.99'));
