@@ -110,6 +110,23 @@ private:
     qint64 _longestMs = 0;
 };
 
+/// What this process writes to stderr while it lives (or until take()).
+class CapturedStderr {
+public:
+    CapturedStderr() { testing::internal::CaptureStderr(); }
+    ~CapturedStderr() { take(); }
+    QString take() {
+        if (!_taken)
+            _text = QString::fromStdString(testing::internal::GetCapturedStderr());
+        _taken = true;
+        return _text;
+    }
+
+private:
+    bool _taken = false;
+    QString _text;
+};
+
 // The server crashes (SIGKILL) and stays away for `seconds` while tiles are played (they keep time and the
 // screen keeps answering), then a new one starts: the output finds it within a second and a tile sounds.
 void outage(int seconds) {
@@ -118,6 +135,7 @@ void outage(int seconds) {
     platform::SoundOutput& output = app::LiveSound::instance().output();
     ASSERT_TRUE(output.deviceOpen());
 
+    CapturedStderr said;
     pulse->kill();
     QElapsedTimer away;
     away.start();
@@ -151,6 +169,11 @@ void outage(int seconds) {
         QTest::qWait(5);
     ASSERT_TRUE(output.deviceOpen()) << "the new server was not opened";
     EXPECT_LE(back.elapsed(), 1000) << "sound came back later than a second after the server";
+    // One line when it went, one when it came back, however many attempts it took.
+    const QString text = said.take();
+    const QStringList lines = text.split(QLatin1Char('\n')).filter(QStringLiteral("sound output"));
+    EXPECT_EQ(lines.filter(QStringLiteral("went away")).size(), 1) << text.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("device is back")).size(), 1) << text.toStdString();
     ASSERT_TRUE(pulse->startRecording(40));
     pulse->pump(2500); // the new recording's first frames take a while
     const auto [score, level] = touchAndFindTheNote(*view, 4);
