@@ -7,15 +7,17 @@ export class ProgressDisplayPopup {
   constructor() {
     const frame = makePopupFrame(Texts.PROGRESS_TITLE, 'topBackgroundNoTitle', 'progress-popup');
     this.element = frame.element;
-    this.element.setAttribute('role', 'progressbar');
-    this.element.setAttribute('aria-valuemin', '0');
-    this.element.setAttribute('aria-valuemax', '100');
     this.actionLabel = document.createElement('p');
     this.actionLabel.className = 'progress-action';
     const row = document.createElement('div');
     row.className = 'progress-row';
+    // The popup stays a dialog; its bar is the progress bar a screen reader reads.
     const bar = document.createElement('div');
     bar.className = 'progress-bar';
+    bar.setAttribute('role', 'progressbar');
+    bar.setAttribute('aria-valuemin', '0');
+    bar.setAttribute('aria-valuemax', '100');
+    this.bar = bar;
     this.fill = document.createElement('div');
     this.fill.className = 'progress-fill';
     bar.append(this.fill);
@@ -48,7 +50,8 @@ export class ProgressDisplayPopup {
     const pct = Math.max(0, Math.min(100, this._pct));
     this.fill.style.width = `${pct}%`;
     this.percentLabel.textContent = `${this._pct} %`;
-    this.element.setAttribute('aria-valuenow', String(this._pct));
-    this.element.setAttribute('aria-valuetext', `${this._action}, ${this._pct} percent`);
+    this.bar.setAttribute('aria-label', this._action || Texts.PROGRESS_TITLE);
+    this.bar.setAttribute('aria-valuenow', String(Math.max(0, Math.min(100, this._pct))));
+    this.bar.setAttribute('aria-valuetext', `${this._action}, ${this._pct} percent`);
   }
 }

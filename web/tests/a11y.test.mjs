@@ -1,7 +1,8 @@
 // The web instrument as screen readers and keyboards meet it: axe-core's audit of every screen in both
-// layouts (the grid while its notes load and once they play, with note names and a held tile, the save
-// dialog, the library, an alert, the information screens) reports no violation, and Lighthouse's
-// accessibility score is 100 (its own checks beside axe's: the viewport lets text zoom, and so on).
+// layouts (the grid while its notes load, when they cannot be had and once they play, with note names and a
+// held tile, the save dialog, a progress popup, the library, an alert, the information screens) reports no
+// violation, and Lighthouse's accessibility score is 100 (its own checks beside axe's: the viewport lets
+// text zoom, and so on).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -53,6 +54,17 @@ for (const [layout, device] of [['phone', PHONE], ['tablet', TABLET]]) {
     } finally {
       await context.close();
     }
+    // The grid's place when its notes cannot be had.
+    const failing = await launch(device);
+    try {
+      const page = failing.pages()[0];
+      await page.route(/\/notes\/.*\.mp3$/, (route) => route.fulfill({ status: 404, body: '' }));
+      await page.goto(`${server.url}/play/`);
+      await page.waitForFunction(() => document.body.dataset.ready === 'failed', null, { timeout: 20000 });
+      found.push(...await audit(page, 'notes not loaded'));
+    } finally {
+      await failing.close();
+    }
 
     await withPage(device, async (page) => {
       found.push(...await audit(page, 'grid'));
@@ -79,6 +91,20 @@ for (const [layout, device] of [['phone', PHONE], ['tablet', TABLET]]) {
       await page.waitForSelector('.alert-popup');
       found.push(...await audit(page, 'alert'));
       await page.click('.alert-popup .alert-ok');
+      // The progress popup the render, the conversion and the upload show, half way.
+      await page.evaluate(async () => {
+        const { ProgressDisplayPopup } = await import('./ProgressDisplayPopup.js');
+        const { PopupLayer } = await import('./PopupLayer.js');
+        window.progress = new ProgressDisplayPopup();
+        window.progress.action = 'Rendering';
+        window.progress.setProgress(1, 2);
+        PopupLayer.instance().addPopup(window.progress, true);
+      });
+      found.push(...await audit(page, 'progress'));
+      await page.evaluate(async () => {
+        const { PopupLayer } = await import('./PopupLayer.js');
+        PopupLayer.instance().removePopup(window.progress);
+      });
       await page.click('.save-popup .close-button');
 
       await page.evaluate(() => window.tackPiano.home.helper.documents.writeFile('Evening take', 'mp3', new Uint8Array(5000)));
