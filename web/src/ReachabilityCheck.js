@@ -1,7 +1,8 @@
 // Asks whether a web address answers with one of a set of statuses, past every cache, within a time limit
 // of its own: an address that never answers is unreachable.
 export class ReachabilityCheck {
-  static TIME_LIMIT_MS = 10_000;
+  // As the app's check: a site that never answers costs seconds, not the upload's half minute.
+  static TIME_LIMIT_MS = 8_000;
 
   constructor(url, statuses, timeLimitMs = ReachabilityCheck.TIME_LIMIT_MS) {
     this.url = url;
