@@ -162,8 +162,8 @@ val copyOut(const app::Bytes* bytes) {
 
 /// A copy of a Uint8Array (or ArrayBuffer) of the page in the module.
 app::SharedBytes copyIn(const val& bytes) {
-    const val view = bytes.instanceof
-        (val::global("ArrayBuffer")) ? val::global("Uint8Array").new_(bytes) : bytes;
+    const bool isView = val::global("ArrayBuffer").call<bool>("isView", bytes);
+    const val view = isView ? bytes : val::global("Uint8Array").new_(bytes);
     auto copy = std::make_shared<app::Bytes>(view["length"].as<std::size_t>());
     if (!copy->empty())
         val(emscripten::typed_memory_view(copy->size(), copy->data())).call<void>("set", view);
