@@ -288,6 +288,21 @@ test('a browser whose language tag is "C" (WebKit under LANG=C) lists the saved 
   }
 });
 
+test('a row the library cannot make is an alert, and the library then never says it is empty', async () => {
+  await withPage(server, TABLET, async (page) => {
+    // A listed file whose size is no number: its row's size text throws while the rows are made.
+    await page.evaluate(() => {
+      window.tackPiano.home.helper.documents.list = async () => [{ fileName: 'Broken.mp3', size: 1n, created: 0 }];
+    });
+    await page.click('.toolbar-button[aria-label="Recordings"]');
+    await page.waitForSelector('.alert-popup');
+    const shown = await alerts(page);
+    assert.equal(shown.length, 1);
+    assert.match(shown[0], /^Error: /);
+    assert.equal(await page.isVisible('.lib-callout .empty-list'), false);
+  });
+});
+
 test('names the app refuses are refused with its reasons, and nothing is saved', async () => {
   await withPage(server, TABLET, async (page) => {
     await record(page, [[4, 0.1, 0]]);
