@@ -23,6 +23,8 @@ set(TACKPIANO_RENDER_SOURCES
   ${PROJECT_SOURCE_DIR}/app/util/LibraryTexts.cpp
   ${PROJECT_SOURCE_DIR}/app/util/Percent.h
   ${PROJECT_SOURCE_DIR}/app/util/VolumeZones.h
+  ${PROJECT_SOURCE_DIR}/app/util/MidiMapping.h
+  ${PROJECT_SOURCE_DIR}/app/util/MidiMapping.cpp
   ${PROJECT_SOURCE_DIR}/app/util/UploadProtocol.h
   ${PROJECT_SOURCE_DIR}/app/util/UploadProtocol.cpp
   ${PROJECT_SOURCE_DIR}/app/vo/Bytes.h)

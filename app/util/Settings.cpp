@@ -22,6 +22,12 @@ QString Settings::usage() {
         "  --splash-ms N           shortest time the splash screen shows (default: 2000)\n"
         "  --network-timeout S     seconds an upload or connection check may go without progress before it\n"
         "                          fails (default: 30)\n"
+        "  --midi NAME|none        play from the MIDI input ports whose name contains NAME, or from none\n"
+        "                          (default: every port, also those connected later)\n"
+        "  --midi-base NOTE        the MIDI note of the grid's top left tile, a name (C2, F#3) or a number\n"
+        "                          from 0 to 127 (default: C2, 36)\n"
+        "  --midi-layout chromatic|drum-pad  notes one a tile row by row (chromatic, the default), or in\n"
+        "                          rows of four as a pad controller sends them (drum-pad)\n"
         "  --startup-report        print the start-up times and quit\n"
         "  --help                  this text\n");
 }
@@ -90,6 +96,22 @@ std::optional<QString> Settings::parse(const QStringList& arguments, Settings& s
             if (!ok || !(seconds > 0) || seconds > 24 * 3600)
                 return QStringLiteral("--network-timeout takes a number of seconds (more than 0)");
             parsed.networkStallMs = std::max(1, static_cast<int>(seconds * 1000));
+        } else if (option == QLatin1String("--midi")) {
+            const auto name = value();
+            if (!name || name->isEmpty())
+                return QStringLiteral("--midi takes a port name or \"none\"");
+            parsed.midiEnabled = *name != QLatin1String("none");
+            parsed.midiPort = parsed.midiEnabled ? *name : QString();
+        } else if (option == QLatin1String("--midi-base")) {
+            const auto note = MidiMapping::parseNote(value().value_or(QString()).toStdString());
+            if (!note)
+                return QStringLiteral("--midi-base takes a note name (C2, F#3) or a number from 0 to 127");
+            parsed.midiBaseNote = *note;
+        } else if (option == QLatin1String("--midi-layout")) {
+            const auto arrangement = MidiMapping::parseArrangement(value().value_or(QString()).toStdString());
+            if (!arrangement)
+                return QStringLiteral("--midi-layout takes \"chromatic\" or \"drum-pad\"");
+            parsed.midiArrangement = *arrangement;
         } else if (option == QLatin1String("--startup-report")) {
             parsed.startupReport = true;
         } else {

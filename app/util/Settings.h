@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "app/util/MidiMapping.h"
+
 #include <optional>
 
 namespace app {
@@ -32,6 +34,15 @@ struct Settings {
     int networkStallMs = 30000;
     /// Shows the splash for at least this long, in milliseconds.
     int splashMinimumMs = 2000;
+    /// Plays from MIDI controllers: every input port found (now or later), or only those named in
+    /// `midiPort`. `--midi none` turns it off.
+    bool midiEnabled = true;
+    /// Plays only from the MIDI ports whose name contains this text (any case); empty: every port.
+    QString midiPort;
+    /// The MIDI note that plays the grid's top left cell.
+    int midiBaseNote = MidiMapping::DEFAULT_BASE_NOTE;
+    /// How the notes from the base lie on the grid.
+    MidiMapping::Arrangement midiArrangement = MidiMapping::Arrangement::Chromatic;
     /// Prints the start-up times (process start to the home screen set up, and to its first frame drawn)
     /// and quits: for the start-up benchmark.
     bool startupReport = false;
