@@ -122,15 +122,22 @@ export class LiveSound {
   }
 
   // Touch to sound: from the input event to the scheduled start, plus what the context adds before the
-  // speaker (its base latency and the reported output latency).
+  // speaker (its base latency and the reported output latency). The latencies are read when the log is,
+  // never on a touch's path: Firefox's outputLatency, asked while it plays into PulseAudio, now and then
+  // blocks the page for good.
   log(index, volume, eventTime, when) {
     const now = performance.now();
     const aheadMs = Math.max(0, when - this.context.currentTime) * 1000;
-    const outputMs = ((this.context.baseLatency || 0) + (this.context.outputLatency || 0)) * 1000;
-    this.scheduled.push({
-      index, gain: volume, eventTime, scheduledAt: now, contextTime: when, running: this.context.state === 'running',
-      touchToSoundMs: now - eventTime + aheadMs + outputMs, outputLatencyMs: outputMs,
+    const context = this.context;
+    const toStartMs = now - eventTime + aheadMs;
+    const entry = {
+      index, gain: volume, eventTime, scheduledAt: now, contextTime: when, running: context.state === 'running',
+    };
+    Object.defineProperties(entry, {
+      outputLatencyMs: { enumerable: true, get: () => ((context.baseLatency || 0) + (context.outputLatency || 0)) * 1000 },
+      touchToSoundMs: { enumerable: true, get: () => toStartMs + entry.outputLatencyMs },
     });
+    this.scheduled.push(entry);
     if (this.scheduled.length > SCHEDULE_LOG) this.scheduled.shift();
   }
 }
