@@ -71,12 +71,22 @@ test(`${engineLabel}: three fingers at once play three tiles at the volumes of t
   async () => {
     await withPlay(server, 'phone', async (page) => {
       const fingers = [await pointIn(page, 0, 0.1), await pointIn(page, 4, 0.5), await pointIn(page, 8, 0.9)];
+      // The most tiles held at one moment, watched as it happens: a short note ends (and lets its tile go)
+      // before a busy machine gets round to looking.
+      await page.evaluate(() => {
+        const tiles = Array.from(document.querySelectorAll('.grid .tile'));
+        window.mostHeld = [];
+        new MutationObserver(() => {
+          const held = tiles.flatMap((t, i) => (t.classList.contains('pressed') ? [i] : []));
+          if (held.length > window.mostHeld.length) window.mostHeld = held;
+        }).observe(document.querySelector('.grid'), { subtree: true, attributes: true, attributeFilter: ['class'] });
+      });
       const down = await page.fingers(fingers);
-      const held = await page.evaluate(() => Array.from(document.querySelectorAll('.grid .tile'), (t) => t.classList.contains('pressed')));
+      const mostHeld = await page.evaluate(() => window.mostHeld);
       await down.up();
       const tiles = await page.evaluate(() => window.tackPiano.home.gridTiles.map((t) => t.soundVo.index));
       assert.deepEqual(await scheduled(page), [{ index: tiles[0], gain: 1 }, { index: tiles[4], gain: 0.5 }, { index: tiles[8], gain: 0.2 }]);
-      assert.deepEqual(held.flatMap((h, i) => (h ? [i] : [])), [0, 4, 8]);
+      assert.deepEqual(mostHeld, [0, 4, 8]);
     });
   });
 
