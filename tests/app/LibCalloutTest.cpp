@@ -54,11 +54,18 @@ protected:
         file.write(bytes);
         return path;
     }
-    static QStringList names(const LibCallout& library) {
+    static QStringList names(LibCallout& library) {
         QStringList list;
-        for (const FileWithDescription* f : library.fileListing())
-            list << f->name();
+        for (int i = 0; i < library.rowCount(); ++i)
+            list << library.file(i)->name();
         return list;
+    }
+    /// Every row of the library, each made now.
+    static QList<LibCalloutItemRenderer*> allRows(LibCallout& library) {
+        QList<LibCalloutItemRenderer*> rows;
+        for (int i = 0; i < library.rowCount(); ++i)
+            rows << library.row(i);
+        return rows;
     }
     /// Lets `ms` milliseconds of sound pass.
     void advanceMs(double ms) { output.advance(static_cast<std::size_t>(ms * 44.1)); }
@@ -142,9 +149,9 @@ TEST_F(LibCalloutTest, AnEntryShowsItsNameWithoutTheExtensionAndItsDateAndSize) 
 
 TEST_F(LibCalloutTest, ListsTheMp3FilesInTheFoldersOwnOrderWhateverTheCaseOfTheirExtension) {
     LibCallout empty(output, docs.path());
-    EXPECT_TRUE(empty.fileListing().isEmpty());
+    EXPECT_EQ(empty.rowCount(), 0);
     LibCallout missing(output, docs.filePath("not there"));
-    EXPECT_TRUE(missing.fileListing().isEmpty());
+    EXPECT_EQ(missing.rowCount(), 0);
 
     for (const char* name : {"Song.mp3", "LOUD.MP3", ".mp3", "Mixed.mP3", "take.wav", "notes.txt", "mp3",
                              "dot.", "Song.mp3.bak"})
@@ -158,15 +165,51 @@ TEST_F(LibCalloutTest, ListsTheMp3FilesInTheFoldersOwnOrderWhateverTheCaseOfThei
     LibCallout library(output, docs.path());
     EXPECT_EQ(names(library), expected) << "the folder's order, not sorted";
     EXPECT_EQ(QSet<QString>(expected.begin(), expected.end()), (QSet<QString>{"Song", "LOUD", "", "Mixed"}));
-    EXPECT_EQ(library.rows().size(), 4);
-    for (qsizetype i = 0; i < library.rows().size(); ++i)
-        EXPECT_EQ(library.rows()[i]->myFile(), library.fileListing()[i]);
+    EXPECT_EQ(library.rowCount(), 4);
+}
+
+TEST_F(LibCalloutTest, OpeningReadsOnlyTheNamesAndARowIsMadeWhenFirstAskedFor) {
+    for (int i = 0; i < 1000; ++i)
+        put(QStringLiteral("Take %1.mp3").arg(i), "x");
+    put("Late.mp3", "x");
+    LibCallout library(output, docs.path());
+    put("Late.mp3", QByteArray(3000, 'x')); // grows after the folder was read
+    ASSERT_EQ(library.rowCount(), 1001);
+    EXPECT_EQ(library.madeRowCount(), 0);
+    EXPECT_EQ(library.accessibleDescription(), "1001 saved recordings.");
+
+    QSignalSpy listing(&library, &LibCallout::fileListingChanged);
+    library.selectRow(700);
+    EXPECT_EQ(library.madeRowCount(), 1) << "selecting makes the selected row only";
+    EXPECT_TRUE(library.row(700)->isSelected());
+    EXPECT_EQ(library.row(700), library.row(700)) << "made once";
+    library.selectRow(20);
+    EXPECT_FALSE(library.row(700)->isSelected());
+    EXPECT_TRUE(library.row(20)->isSelected());
+    EXPECT_EQ(library.madeRowCount(), 2);
+    EXPECT_EQ(listing.count(), 0);
+    for (const int outside : {-1, 1001, 5000}) {
+        EXPECT_EQ(library.row(outside), nullptr) << outside;
+        EXPECT_EQ(library.file(outside), nullptr) << outside;
+    }
+
+    // The facts are those of the file when its row is made, not when the folder was read.
+    const int late = static_cast<int>(names(library).indexOf("Late"));
+    ASSERT_GE(late, 0);
+    EXPECT_EQ(library.file(late)->fileSize(), "3K");
+    EXPECT_EQ(library.madeRowCount(), 1001);
+
+    QAbstractItemModel* model = library.rowModel();
+    EXPECT_EQ(model->rowCount(), 1001);
+    EXPECT_EQ(model->data(model->index(late, 0), LibCalloutRows::RENDERER_ROLE).value<QObject*>(),
+              library.row(late));
+    EXPECT_FALSE(model->data(model->index(late, 0), Qt::DisplayRole).isValid());
 }
 
 TEST_F(LibCalloutTest, ARowPlaysItsFileToTheEndAndItsToggleFollows) {
     put("Tune.mp3", noteMp3());
     LibCallout library(output, docs.path());
-    LibCalloutItemRenderer* row = library.rows().at(0);
+    LibCalloutItemRenderer* row = library.row(0);
     EXPECT_EQ(row->currentState(), "normal");
     EXPECT_EQ(row->togglePlayButton()->shownImage(), Icons::itemPlayUnselectedIcon());
 
@@ -200,8 +243,8 @@ TEST_F(LibCalloutTest, StartingAnotherRowOrMovingTheSelectionStopsThePlayingRow)
     put("One.mp3", noteMp3());
     put("Two.mp3", noteMp3());
     LibCallout library(output, docs.path());
-    LibCalloutItemRenderer* first = library.rows().at(0);
-    LibCalloutItemRenderer* second = library.rows().at(1);
+    LibCalloutItemRenderer* first = library.row(0);
+    LibCalloutItemRenderer* second = library.row(1);
 
     play(first);
     const auto firstChannel = first->channel();
@@ -227,7 +270,7 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
     put("Gone.mp3", noteMp3());
     put("Good.mp3", noteMp3());
     LibCallout library(output, docs.path());
-    ASSERT_EQ(library.rows().size(), 5);
+    ASSERT_EQ(library.rowCount(), 5);
     QFile::remove(docs.filePath("Gone.mp3")); // removed behind the library's back
     // What the user reads: what happened to the file, never the decoder's own account of frames.
     const QMap<QString, QString> says{{"Noise", LibCalloutItemRenderer::NOT_A_RECORDING},
@@ -235,7 +278,7 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
                                       {"Empty", LibCalloutItemRenderer::NOT_A_RECORDING},
                                       {"Gone", "No such file or directory"}};
 
-    for (LibCalloutItemRenderer* row : library.rows()) {
+    for (LibCalloutItemRenderer* row : allRows(library)) {
         if (row->myFile()->name() == "Good")
             continue;
         TearDown();
@@ -251,7 +294,7 @@ TEST_F(LibCalloutTest, ADamagedFileRaisesTheLoadAlertAndTheLibraryCarriesOn) {
         EXPECT_EQ(row->togglePlayButton()->currentState(), "unselected") << "ready for another try";
         EXPECT_EQ(output.playingCount(), 0u);
     }
-    for (LibCalloutItemRenderer* row : library.rows())
+    for (LibCalloutItemRenderer* row : allRows(library))
         if (row->myFile()->name() == "Good") {
             play(row);
             EXPECT_TRUE(row->isPlaying());
@@ -271,7 +314,7 @@ TEST_F(LibCalloutTest, ARecordingCutShortPlaysTheFramesThatDecodeWithoutAnAlert)
     ASSERT_GT(there.size() / 2, platform::StreamedSound::PIECE_FRAMES) << "more than the first piece decodes";
 
     LibCallout library(output, docs.path());
-    LibCalloutItemRenderer* row = library.rows().at(0);
+    LibCalloutItemRenderer* row = library.row(0);
     play(row);
     ASSERT_TRUE(output.isPlaying(row->channel()));
     const std::vector<float>& mixed = output.advance(there.size() / 2 + 441);
@@ -296,7 +339,7 @@ TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {
     library.deleteButton()->activate();
     EXPECT_TRUE(shared.isEmpty());
     EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files).size(), 3);
-    EXPECT_EQ(library.fileListing().size(), 2);
+    EXPECT_EQ(library.rowCount(), 2);
 
     const int loud = static_cast<int>(names(library).indexOf("Loud"));
     library.selectRow(loud);
@@ -313,8 +356,8 @@ TEST_F(LibCalloutTest, ShareSendsTheSelectedNameAndDeleteRemovesTheFileAtOnce) {
     EXPECT_EQ(shared.last().fileFormat, "mp3");
 
     // Deleting the playing row stops its sound and takes the row away.
-    play(library.rows().at(loud));
-    const auto channel = library.rows().at(loud)->channel();
+    play(library.row(loud));
+    const auto channel = library.row(loud)->channel();
     ASSERT_TRUE(output.isPlaying(channel));
     library.deleteButton()->activate();
     EXPECT_FALSE(QFile::exists(docs.filePath("Loud.MP3")));
@@ -364,15 +407,15 @@ TEST_F(LibCalloutTest, CloseIsDispatchedOnThePressAndLeavingTheScreenStopsTheSou
     });
     PopupLayer::instance().addPopup(&library, nullptr, true);
 
-    play(library.rows().at(0));
+    play(library.row(0));
     library.closeButton()->press();
     EXPECT_EQ(closes, 1) << "on the press itself";
     library.closeButton()->release();
     EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(library.rows().at(0)->isPlaying()) << "still on the screen";
+    EXPECT_TRUE(library.row(0)->isPlaying()) << "still on the screen";
 
     PopupLayer::instance().removePopup(&library);
-    EXPECT_FALSE(library.rows().at(0)->isPlaying());
+    EXPECT_FALSE(library.row(0)->isPlaying());
     advanceMs(5);
     EXPECT_EQ(output.playingCount(), 0u);
 
@@ -385,8 +428,8 @@ TEST_F(LibCalloutTest, AStartStillLoadingIsCancelledByASecondPressTheSelectionMo
     put("Two.mp3", noteMp3());
     LibCallout library(output, docs.path());
     PopupLayer::instance().addPopup(&library, nullptr, true);
-    LibCalloutItemRenderer* first = library.rows().at(0);
-    LibCalloutItemRenderer* second = library.rows().at(1);
+    LibCalloutItemRenderer* first = library.row(0);
+    LibCalloutItemRenderer* second = library.row(1);
 
     // From the press on the row shows it plays; no sound yet.
     pressPlay(first);
@@ -444,7 +487,7 @@ TEST_F(LibCalloutTest, ALibraryOrRowDestroyedWhileItsFileLoadsHearsNothingMore) 
     {
         // A failing file: its alert would have nothing to stand over.
         auto* library = new LibCallout(output, docs.path());
-        for (LibCalloutItemRenderer* row : library->rows())
+        for (LibCalloutItemRenderer* row : allRows(*library))
             if (row->myFile()->name() == "Broken")
                 pressPlay(row);
         delete library;
@@ -452,7 +495,7 @@ TEST_F(LibCalloutTest, ALibraryOrRowDestroyedWhileItsFileLoadsHearsNothingMore) 
     {
         auto* library = new LibCallout(output, docs.path());
         QPointer<LibCalloutItemRenderer> row;
-        for (LibCalloutItemRenderer* r : library->rows())
+        for (LibCalloutItemRenderer* r : allRows(*library))
             if (r->myFile()->name() == "Tune")
                 row = r;
         pressPlay(row);

@@ -175,8 +175,10 @@ TEST_F(LibCalloutViewTest, OpensOnThePressBelowTheLibraryButtonWithTheEndEdgesLi
         shown << findVisibleItem(row, "nameLabel")->property("text").toString() + " | " +
                      findVisibleItem(row, "statsLabel")->property("text").toString();
     ASSERT_EQ(shown.size(), 2);
-    for (const FileWithDescription* f : library->fileListing())
+    for (int i = 0; i < library->rowCount(); ++i) {
+        const FileWithDescription* f = library->file(i);
         EXPECT_TRUE(shown.contains(f->name() + " | " + f->fileDate() + "  " + f->fileSize()));
+    }
 }
 
 TEST_F(LibCalloutViewTest, InAWindowNarrowerThanTheCalloutItTakesTheWholeWidthUnscaled) {
@@ -214,6 +216,59 @@ TEST_F(LibCalloutViewTest, AnEmptyFolderSaysSoWithTheWholeMessageInsideTheList) 
     }
 }
 
+TEST_F(LibCalloutViewTest, ALongLibraryMakesOnlyTheRowsInSightAndTheKeyboardStillReachesEveryRow) {
+    constexpr int COUNT = 400;
+    for (int i = 0; i < COUNT; ++i)
+        put(QStringLiteral("Take %1.mp3").arg(i), "x");
+    LibCallout* library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->rowCount(), COUNT);
+    EXPECT_EQ(library->accessibleDescription(), "400 saved recordings.");
+    EXPECT_LT(library->madeRowCount(), 40) << "rows out of sight are not made";
+    EXPECT_EQ(find(QStringLiteral("libRow%1").arg(COUNT - 1)), nullptr);
+    QQuickItem* list = find("fileList");
+    ASSERT_NE(list, nullptr);
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const auto inSight = [&](const QString& name) {
+        QQuickItem* row = find(name);
+        return row != nullptr &&
+               shown.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
+    };
+
+    // Backwards from the buttons the chain goes round to the last row, brought into sight.
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), "shareButton");
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    const QString last = QStringLiteral("libRow%1").arg(COUNT - 1);
+    EXPECT_EQ(focusName(), last);
+    EXPECT_EQ(library->selectedIndex(), COUNT - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(last); }, 2000));
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(focusName(), last) << "nothing below the last row";
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(COUNT - 2));
+    EXPECT_EQ(library->selectedIndex(), COUNT - 2);
+    EXPECT_EQ(library->file(COUNT - 1)->name(),
+              find(last)->findChild<QQuickItem*>("nameLabel")->property("text"))
+        << "a row made late shows its own recording";
+
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "shareButton");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "libRow0") << "forwards from the close button to the first row";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inSight("libRow0"); }, 2000));
+    EXPECT_LT(library->madeRowCount(), 80) << "jumping to the end makes only the rows shown there";
+
+    // The selection survives the row's items going out of sight and coming back.
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(library->selectedIndex(), 1);
+    EXPECT_TRUE(library->row(1)->isSelected());
+    EXPECT_FALSE(library->row(COUNT - 2)->isSelected());
+}
+
 TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesWhileTheSoundStops) {
     put("One.mp3", noteMp3());
     put("Two.mp3", noteMp3());
@@ -228,7 +283,7 @@ TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesW
     QTest::keyClick(window.get(), Qt::Key_Tab);
     EXPECT_EQ(focusName(), "libRow1");
     QTest::keyClick(window.get(), Qt::Key_Space);
-    LibCalloutItemRenderer* second = library->rows().at(1);
+    LibCalloutItemRenderer* second = library->row(1);
     EXPECT_TRUE(second->isPlaying());
     ASSERT_TRUE(loaded(second));
     const auto channel = second->channel();
@@ -237,8 +292,8 @@ TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesW
     EXPECT_EQ(focusName(), "libRow0");
     EXPECT_FALSE(second->isPlaying()) << "the selection moved";
     QTest::keyClick(window.get(), Qt::Key_Return);
-    EXPECT_TRUE(library->rows().at(0)->isPlaying());
-    ASSERT_TRUE(loaded(library->rows().at(0)));
+    EXPECT_TRUE(library->row(0)->isPlaying());
+    ASSERT_TRUE(loaded(library->row(0)));
 
     QStringList order;
     for (int i = 0; i < 4; ++i) {
@@ -249,7 +304,7 @@ TEST_F(LibCalloutViewTest, TheKeyboardGoesRoundTheRowsAndButtonsAndEscapeClosesW
     QTest::keyClick(window.get(), Qt::Key_Tab);
     EXPECT_EQ(focusName(), "libRow0") << "the focus stays in the library";
 
-    const auto firstChannel = library->rows().at(0)->channel();
+    const auto firstChannel = library->row(0)->channel();
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(home->callout(), nullptr);
     EXPECT_FALSE(PopupLayer::instance().contains(library));
@@ -265,16 +320,16 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     LibCallout* library = openLibrary();
     ASSERT_NE(library, nullptr);
     QPointer<LibCallout> alive(library);
-    const int drop = library->fileListing().at(0)->name() == "Drop" ? 0 : 1;
+    const int drop = library->file(0)->name() == "Drop" ? 0 : 1;
 
     click(findVisibleItem(find(QStringLiteral("libRow%1").arg(drop)), "togglePlayButton"));
     EXPECT_EQ(library->selectedIndex(), drop);
     EXPECT_EQ(focusName(), QStringLiteral("libRow%1").arg(drop))
         << "the keyboard focus follows the selection";
-    EXPECT_TRUE(library->rows().at(drop)->isPlaying());
+    EXPECT_TRUE(library->row(drop)->isPlaying());
     saveScreenshot("library-playing.png");
-    ASSERT_TRUE(loaded(library->rows().at(drop)));
-    const auto dropChannel = library->rows().at(drop)->channel();
+    ASSERT_TRUE(loaded(library->row(drop)));
+    const auto dropChannel = library->row(drop)->channel();
     ASSERT_TRUE(output().isPlaying(dropChannel));
     click(find("deleteButton"));
     EXPECT_FALSE(QFile::exists(docs.filePath("Drop.mp3")));
@@ -284,8 +339,8 @@ TEST_F(LibCalloutViewTest, TheMouseSelectsPlaysDeletesAndClosesWhileARowPlays) {
     EXPECT_EQ(findVisibleItem(find("libRow0"), "nameLabel")->property("text").toString(), "Keep");
 
     click(findVisibleItem(find("libRow0"), "togglePlayButton"));
-    ASSERT_TRUE(loaded(library->rows().at(0)));
-    const auto keepChannel = library->rows().at(0)->channel();
+    ASSERT_TRUE(loaded(library->row(0)));
+    const auto keepChannel = library->row(0)->channel();
     ASSERT_TRUE(output().isPlaying(keepChannel));
     QTest::mousePress(window.get(), Qt::LeftButton, {}, centreOf(find("closeButton")));
     EXPECT_EQ(home->callout(), nullptr) << "closed on the press";
@@ -302,7 +357,7 @@ TEST_F(LibCalloutViewTest, ADamagedRecordingRaisesTheAlertOverTheLibrary) {
     LibCallout* library = openLibrary();
     ASSERT_NE(library, nullptr);
     click(findVisibleItem(find("libRow0"), "togglePlayButton"));
-    ASSERT_TRUE(loaded(library->rows().at(0)));
+    ASSERT_TRUE(loaded(library->row(0)));
     ASSERT_EQ(alertMessages().size(), 1);
     EXPECT_TRUE(alertMessages()[0].startsWith("Error loading the file. Message: "));
     const QList<Popup*> shown = PopupLayer::instance().popups();
@@ -357,7 +412,7 @@ TEST_F(LibCalloutViewTest, AScreenReaderHearsEachRowsNameDateAndSizeAndEachButto
     put("Night song.mp3", noteMp3());
     LibCallout* library = openLibrary();
     ASSERT_NE(library, nullptr);
-    const FileWithDescription* entry = library->fileListing().at(0);
+    const FileWithDescription* entry = library->file(0);
 
     QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(calloutView());
     ASSERT_NE(dialog, nullptr);
@@ -373,7 +428,7 @@ TEST_F(LibCalloutViewTest, AScreenReaderHearsEachRowsNameDateAndSizeAndEachButto
     EXPECT_EQ(row->text(QAccessible::Description), "Press Space to play.");
     ASSERT_NE(row->actionInterface(), nullptr);
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(library->rows().at(0)->isPlaying()) << "the screen reader's press plays the row";
+    EXPECT_TRUE(library->row(0)->isPlaying()) << "the screen reader's press plays the row";
     EXPECT_EQ(row->text(QAccessible::Description), "Playing. Press Space to stop.");
 
     for (const auto& [name, spoken] : {std::pair{"closeButton", "Close the recordings"},
@@ -422,7 +477,7 @@ TEST_F(LibCalloutViewTest, ShareFromTheLibraryUploadsTheFileToTheSharingServerAn
     put("Other.mp3", noteMp3());
     LibCallout* library = openLibrary();
     ASSERT_NE(library, nullptr);
-    const int row = library->fileListing().at(0)->name() == "Harbour at dawn" ? 0 : 1;
+    const int row = library->file(0)->name() == "Harbour at dawn" ? 0 : 1;
     click(find(QStringLiteral("libRow%1").arg(row)));
     EXPECT_EQ(library->selectedIndex(), row);
     click(find("shareButton"));

@@ -10,6 +10,7 @@
 #include "app/vo/FileWithDescription.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -57,56 +58,44 @@ LibCallout::~LibCallout() {
     clearRows();
 }
 
-QList<QObject*> LibCallout::fileListingObjects() const {
-    QList<QObject*> list;
-    for (FileWithDescription* file : _fileListing)
-        list.append(file);
-    return list;
-}
-
-QList<QObject*> LibCallout::rowObjects() const {
-    QList<QObject*> list;
-    for (LibCalloutItemRenderer* row : _rows)
-        list.append(row);
-    return list;
-}
-
 void LibCallout::clearRows() {
     stopAll();
     // The view may still hold the old rows until it hears of the new listing.
-    for (LibCalloutItemRenderer* row : std::as_const(_rows))
-        row->deleteLater();
-    for (FileWithDescription* file : std::as_const(_fileListing))
-        file->deleteLater();
+    for (LibCalloutItemRenderer* row : _rows)
+        if (row != nullptr) {
+            if (FileWithDescription* file = row->myFile())
+                file->deleteLater();
+            row->deleteLater();
+        }
     _rows.clear();
-    _fileListing.clear();
+    _fileNames.clear();
+    _madeRows = 0;
 }
 
 void LibCallout::stopAll() {
-    for (LibCalloutItemRenderer* row : std::as_const(_rows))
-        row->removedFromScreen();
+    for (LibCalloutItemRenderer* row : _rows)
+        if (row != nullptr)
+            row->removedFromScreen();
 }
 
 void LibCallout::refreshListing() {
+    _rowModel.beginListing();
     clearRows();
     const bool hadSelection = _selectedIndex >= 0;
     _selectedIndex = -1;
-    // Unsorted: the folder's own order. Hidden files count too (".mp3" is one).
-    const QFileInfoList entries =
-        QDir(_documentsPath).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        const QString extension = extensionOf(entry.fileName());
+    // Unsorted: the folder's own order. Hidden files count too (".mp3" is one). The iterator takes an
+    // entry's type from the directory itself, so listing asks nothing of the files.
+    QDirIterator entries(_documentsPath, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        const QString extension = extensionOf(name);
         if (extension.isEmpty() || extension.toLower() != QLatin1String("mp3"))
             continue;
-        auto* file = new FileWithDescription(entry, this);
-        auto* row = new LibCalloutItemRenderer(_output, this, this);
-        row->setMyFile(file);
-        // After the row's own handler: a press on a row's toggle also selects that row.
-        connect(row->togglePlayButton(), &ImageButton::pressed, this,
-                [this, row] { selectRow(static_cast<int>(_rows.indexOf(row))); });
-        _fileListing.append(file);
-        _rows.append(row);
+        _fileNames.append(name);
     }
+    _rows.assign(static_cast<std::size_t>(_fileNames.size()), nullptr);
+    _rowModel.endListing(rowCount());
     emit fileListingChanged();
     if (hadSelection)
         emit selectedIndexChanged();
@@ -114,21 +103,45 @@ void LibCallout::refreshListing() {
     updatePlacement();
 }
 
+LibCalloutItemRenderer* LibCallout::row(int index) {
+    if (index < 0 || index >= rowCount())
+        return nullptr;
+    LibCalloutItemRenderer*& row = _rows[static_cast<std::size_t>(index)];
+    if (row != nullptr)
+        return row;
+    auto* file = new FileWithDescription(QFileInfo(QDir(_documentsPath), _fileNames[index]), this);
+    row = new LibCalloutItemRenderer(_output, this, this);
+    row->setMyFile(file);
+    if (index == _selectedIndex)
+        row->setCurrentState(LibCalloutItemRenderer::SELECTED);
+    // After the row's own handler: a press on a row's toggle also selects that row.
+    connect(row->togglePlayButton(), &ImageButton::pressed, this, [this, index] { selectRow(index); });
+    ++_madeRows;
+    return row;
+}
+
+FileWithDescription* LibCallout::file(int index) {
+    LibCalloutItemRenderer* made = row(index);
+    return made != nullptr ? made->myFile() : nullptr;
+}
+
 void LibCallout::selectRow(int index) {
-    if (index < -1 || index >= _rows.size())
+    if (index < -1 || index >= rowCount())
         index = -1;
     if (index == _selectedIndex)
         return;
+    const int previous = _selectedIndex;
     _selectedIndex = index;
-    for (qsizetype i = 0; i < _rows.size(); ++i)
-        _rows[i]->setCurrentState(i == index ? LibCalloutItemRenderer::SELECTED
-                                             : LibCalloutItemRenderer::NORMAL);
+    // Only these two can change; a row not made yet takes its state when it is.
+    if (previous >= 0 && _rows[static_cast<std::size_t>(previous)] != nullptr)
+        _rows[static_cast<std::size_t>(previous)]->setCurrentState(LibCalloutItemRenderer::NORMAL);
+    if (index >= 0)
+        row(index)->setCurrentState(LibCalloutItemRenderer::SELECTED);
     emit selectedIndexChanged();
 }
 
-FileWithDescription* LibCallout::selectedFile() const {
-    return _selectedIndex >= 0 && _selectedIndex < _fileListing.size() ? _fileListing[_selectedIndex]
-                                                                       : nullptr;
+FileWithDescription* LibCallout::selectedFile() {
+    return file(_selectedIndex);
 }
 
 void LibCallout::onShareClicked() {
@@ -155,11 +168,11 @@ void LibCallout::onDeleteClicked() {
 }
 
 QString LibCallout::accessibleDescription() const {
-    if (_fileListing.isEmpty())
+    if (_fileNames.isEmpty())
         return QStringLiteral("No saved recordings yet.");
-    if (_fileListing.size() == 1)
+    if (_fileNames.size() == 1)
         return QStringLiteral("1 saved recording.");
-    return QStringLiteral("%1 saved recordings.").arg(_fileListing.size());
+    return QStringLiteral("%1 saved recordings.").arg(_fileNames.size());
 }
 
 void LibCallout::setHomeView(TackPianoHomeView* view) {
@@ -199,7 +212,7 @@ int LibCallout::arrowHeight() const {
 }
 
 double LibCallout::wantedBoxHeight() const {
-    const auto rows = std::max<qsizetype>(1, _fileListing.size());
+    const auto rows = std::max<qsizetype>(1, _fileNames.size());
     return std::max<double>(MIN_HEIGHT, HEADER_HEIGHT + static_cast<double>(rows) * ROW_HEIGHT + 2);
 }
 

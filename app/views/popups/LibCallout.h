@@ -2,13 +2,16 @@
 
 #include "app/components/ImageButton.h"
 #include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/LibCalloutRows.h"
 #include "app/views/popups/Popup.h"
 
-#include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace platform {
 class ISoundOutput;
@@ -20,7 +23,9 @@ class FileWithDescription;
 class LibCalloutItemRenderer;
 
 /// The library: a callout anchored to the home screen's library button that lists the MP3 recordings of
-/// the documents folder, one row each, and lets the user play, share or delete the selected one. It
+/// the documents folder, one row each, and lets the user play, share or delete the selected one. Opening
+/// it reads only the folder's names: a row, and its file's size and date, is made when it is first asked
+/// for (the view asks for the rows in sight), so a folder of thousands opens as fast as one of a few. It
 /// dispatches "CLOSE_LIB" on the press of its close button and a SaveEvent "save_and_share" for a share;
 /// deleting it does itself. LibCalloutView.qml draws it with the flat BoxyCalloutSkin.
 class LibCallout : public Popup {
@@ -31,8 +36,8 @@ class LibCallout : public Popup {
     Q_PROPERTY(app::ImageButton* closeButton READ closeButton CONSTANT)
     Q_PROPERTY(app::ImageButton* shareButton READ shareButton CONSTANT)
     Q_PROPERTY(app::ImageButton* deleteButton READ deleteButton CONSTANT)
-    Q_PROPERTY(QList<QObject*> fileListing READ fileListingObjects NOTIFY fileListingChanged)
-    Q_PROPERTY(QList<QObject*> rows READ rowObjects NOTIFY fileListingChanged)
+    Q_PROPERTY(app::LibCalloutRows* rowModel READ rowModel CONSTANT)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY fileListingChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE selectRow NOTIFY selectedIndexChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedIndexChanged)
     Q_PROPERTY(double layoutScale READ layoutScale WRITE setLayoutScale NOTIFY placementChanged)
@@ -79,20 +84,26 @@ public:
     ImageButton* closeButton() { return &_closeButton; }
     ImageButton* shareButton() { return &_shareButton; }
     ImageButton* deleteButton() { return &_deleteButton; }
-    const QList<FileWithDescription*>& fileListing() const { return _fileListing; }
-    QList<QObject*> fileListingObjects() const;
-    const QList<LibCalloutItemRenderer*>& rows() const { return _rows; }
-    QList<QObject*> rowObjects() const;
+    /// The rows as the view lists them.
+    LibCalloutRows* rowModel() { return &_rowModel; }
+    /// The number of recordings listed.
+    int rowCount() const { return static_cast<int>(_fileNames.size()); }
+    /// Row `index`, made now (its file's size and date read) if it was not yet; nullptr out of range.
+    LibCalloutItemRenderer* row(int index);
+    /// The recording of row `index` (made as row() makes it); nullptr out of range.
+    FileWithDescription* file(int index);
+    /// The rows made so far (the others have not been asked for since the folder was read).
+    int madeRowCount() const { return _madeRows; }
     const QString& documentsPath() const { return _documentsPath; }
 
     /// Empties the listing and reads the folder again: every entry whose extension, lower-cased, is
-    /// "mp3", in the order the folder lists them. The selection is cleared.
+    /// "mp3", in the order the folder lists them. The selection is cleared. Only the names are read.
     Q_INVOKABLE void refreshListing();
     int selectedIndex() const { return _selectedIndex; }
     bool hasSelection() const { return _selectedIndex >= 0; }
     /// Selects row `index` (-1 or an index out of range clears the selection).
     Q_INVOKABLE void selectRow(int index);
-    FileWithDescription* selectedFile() const;
+    FileWithDescription* selectedFile();
 
     TackPianoHomeView* homeView() const { return _homeView; }
     /// The home screen that opened the library; its library button is the callout's anchor.
@@ -137,8 +148,11 @@ private:
     ImageButton _closeButton{QStringLiteral("Close the recordings")};
     ImageButton _shareButton{QStringLiteral("Share the selected recording")};
     ImageButton _deleteButton{QStringLiteral("Delete the selected recording")};
-    QList<FileWithDescription*> _fileListing;
-    QList<LibCalloutItemRenderer*> _rows;
+    // The listed files' names, in the folder's order, and their rows (nullptr until made).
+    QStringList _fileNames;
+    std::vector<LibCalloutItemRenderer*> _rows;
+    int _madeRows = 0;
+    LibCalloutRows _rowModel{[this](int index) { return row(index); }};
     int _selectedIndex = -1;
     QPointer<TackPianoHomeView> _homeView;
     double _layoutScale = 1;

@@ -28,33 +28,38 @@ FocusScope {
     Accessible.name: popup ? popup.accessibleTitle : ""
     Accessible.description: popup ? popup.accessibleDescription : ""
 
-    // Rows first, then the header's buttons.
-    function focusChain() {
-        const chain = []
-        for (let i = 0; i < rowRepeater.count; ++i)
-            chain.push(rowRepeater.itemAt(i))
-        chain.push(shareButton, deleteButton, closeButton)
-        return chain
-    }
+    // Rows first, then the header's buttons. Only the rows in sight have items: a row's place in the
+    // chain is its index, and moving to one brings it into sight first.
+    readonly property var buttonChain: [shareButton, deleteButton, closeButton]
     // The image buttons hand their Tab to moveFocus (see ImageButtonView.passFocus), as in a PopupFrame.
     function moveFocus(forward) {
         moveFocusFrom(view.Window.activeFocusItem, forward ? 1 : -1)
         return true
     }
     function moveFocusFrom(from, step) {
-        const chain = focusChain()
-        let i = chain.indexOf(from)
-        i = i < 0 ? 0 : (i + step + chain.length) % chain.length
-        chain[i].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        const rows = fileList.count
+        const length = rows + buttonChain.length
+        const button = buttonChain.indexOf(from)
+        let i = button >= 0 ? rows + button : (from && from.callout === view ? from.rowIndex : -1)
+        i = i < 0 ? 0 : (i + step + length) % length
+        if (i < rows)
+            focusRow(i, step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        else
+            buttonChain[i - rows].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
-    function focusRow(index) {
-        if (index >= 0 && index < rowRepeater.count)
-            rowRepeater.itemAt(index).forceActiveFocus()
+    function focusRow(index, reason) {
+        if (index < 0 || index >= fileList.count)
+            return
+        // The current item is kept while it is out of sight, so the focus never sits on a row that goes.
+        fileList.currentIndex = index
+        fileList.positionViewAtIndex(index, ListView.Contain)
+        if (fileList.currentItem)
+            fileList.currentItem.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
     }
     // The close button has the focus when the library opens: a row takes the selection with the focus,
     // and nothing is selected until the user picks a row. Tab goes on to the first row.
     onActiveFocusChanged: {
-        if (activeFocus && !rowsColumn.activeFocus && !header.activeFocus)
+        if (activeFocus && !fileList.activeFocus && !header.activeFocus)
             closeButton.forceActiveFocus()
     }
 
@@ -131,64 +136,58 @@ FocusScope {
             }
         }
 
-        Flickable {
+        // Rows are made as they come into sight and dropped as they leave it.
+        ListView {
             id: fileList
             objectName: "fileList"
             y: header.height
             width: skin.width
             height: skin.height - skin.arrowHeight - header.height
-            contentHeight: rowsColumn.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            // The rows take the keys themselves; the list only scrolls.
+            keyNavigationEnabled: false
+            highlightFollowsCurrentItem: false
+            currentIndex: -1
+            reuseItems: false
             Accessible.role: Accessible.List
             Accessible.name: "Saved recordings"
+            model: view.popup ? view.popup.rowModel : null
 
-            Column {
-                id: rowsColumn
+            delegate: LibCalloutItemRendererView {
+                required property var renderer
+                required property int index
+                row: renderer
+                rowIndex: index
                 width: fileList.width
-
-                Repeater {
-                    id: rowRepeater
-                    model: view.popup ? view.popup.rows : []
-                    LibCalloutItemRendererView {
-                        required property var modelData
-                        required property int index
-                        row: modelData
-                        rowIndex: index
-                        width: rowsColumn.width
-                        height: (view.popup ? view.popup.rowHeight : 85) * view.s
-                        callout: view
-                    }
-                }
+                height: (view.popup ? view.popup.rowHeight : 85) * view.s
+                callout: view
             }
+        }
 
-            Text {
-                objectName: "emptyListLabel"
-                visible: rowRepeater.count === 0
-                // The list's own size: the content it sits in is as high as the rows, none here.
-                width: fileList.width
-                height: fileList.height
-                padding: 24 * view.s
-                verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: "No saved recordings yet. Record a performance and save it to find it here."
-                color: view.statsColor
-                font.family: Style.robotoRegular
-                font.pixelSize: Style.fontXL * view.s
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+        Text {
+            objectName: "emptyListLabel"
+            visible: fileList.count === 0
+            y: fileList.y
+            width: fileList.width
+            height: fileList.height
+            padding: 24 * view.s
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "No saved recordings yet. Record a performance and save it to find it here."
+            color: view.statsColor
+            font.family: Style.robotoRegular
+            font.pixelSize: Style.fontXL * view.s
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
-    // Keeps the focused row in sight.
+    // Keeps the focused row in sight and current (so it keeps its item while scrolled away).
     function ensureVisible(item) {
-        const top = item.y
-        const bottom = item.y + item.height
-        if (top < fileList.contentY)
-            fileList.contentY = top
-        else if (bottom > fileList.contentY + fileList.height)
-            fileList.contentY = bottom - fileList.height
+        if (fileList.currentIndex !== item.rowIndex)
+            fileList.currentIndex = item.rowIndex
+        fileList.positionViewAtIndex(item.rowIndex, ListView.Contain)
     }
 }
