@@ -100,14 +100,18 @@ test(`${engineLabel}: the notes are heard, at the three volumes, through the sou
       await sleep(1000);
       const recording = await pulse.record();
       await sleep(300);
-      for (const [share] of HEIGHTS) {
+      // The first note after a quiet second may lose its start on a busy machine (the stream wakes up):
+      // a loud one goes first, heard but not measured.
+      const taps = [[0.02, 1], ...HEIGHTS];
+      for (const [share] of taps) {
         await page.tap(await pointIn(page, 4, share));
         await sleep(900);
       }
       const samples = await recording.stop();
-      assert.deepEqual((await scheduled(page, 1)).map((n) => n.gain), HEIGHTS.map(([, gain]) => gain));
-      const bursts = soundBursts(samples);
-      assert.equal(bursts.length, 3, `heard ${bursts.length} notes, not 3: ${JSON.stringify(bursts)}`);
+      assert.deepEqual((await scheduled(page, 1)).map((n) => n.gain), taps.map(([, gain]) => gain));
+      const heardBursts = soundBursts(samples);
+      assert.equal(heardBursts.length, 4, `heard ${heardBursts.length} notes, not 4: ${JSON.stringify(heardBursts)}`);
+      const bursts = heardBursts.slice(1);
       const [loud, soft, softest] = bursts.map((b) => b.level);
       const heard = `levels ${bursts.map((b) => b.level.toFixed(3)).join(', ')}`;
       // The gains are 1, 0.5 and 0.2; on a quiet machine every engine is heard within 2 % of them, but
