@@ -7,6 +7,7 @@
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
 #include "engine/musicprocessor/DecodedSound.h"
+#include "engine/musicprocessor/MusicEventPool.h"
 
 // Every heap allocation of the program is counted, so a benchmark can tell how many a block costs.
 #include "tools/testkit/AllocationCounter.h"
@@ -141,6 +142,30 @@ void BM_FullRender_Repeat(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRender_First)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FullRender_Repeat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The heap bytes a render's start asks for, with no spare event memory to draw on.
+long long startBytes(const app::NoteSequence& performance) {
+    Render render(catalogue().sounds());
+    engine::MusicEventPool::releaseSpare();
+    const long long before = alloccount::heapBytes();
+    render.graph->renderToWaveFile(performance);
+    return alloccount::heapBytes() - before;
+}
+
+// What the events built before a render cost a note: the bytes renderToWaveFile asks of the heap for a
+// dense 60-second performance of 144,000 notes beyond what it asks for the same 60 s with only the first
+// and the last of them (the wave file and the rest of the render's start cost both the same).
+void BM_EventBytesPerNote(benchmark::State& state) {
+    const auto many = bench::seededPerformance(20261223, 144000, 60000);
+    const app::NoteSequence ends{many.front(), many.back()};
+    double perNote = 0;
+    for (auto _ : state)
+        perNote = double(startBytes(many) - startBytes(ends)) / double(many.size() - ends.size());
+    state.counters["bytes_per_note"] = perNote;
+    bench::recordFigure({"events built before a render, 144,000 notes (bench_render)",
+                         bench::format("%.0f B a note", perNote), "64 B a note", perNote <= 64});
+}
+BENCHMARK(BM_EventBytesPerNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

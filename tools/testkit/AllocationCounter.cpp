@@ -6,9 +6,11 @@
 
 namespace {
 std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_bytes{0};
 
 void* countedAllocation(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -16,6 +18,7 @@ void* countedAllocation(std::size_t size) {
 
 void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     const auto align = std::size_t(alignment);
     if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
         return p;
@@ -26,6 +29,9 @@ void* countedAlignedAllocation(std::size_t size, std::align_val_t alignment) {
 namespace alloccount {
 long long heapAllocations() {
     return g_allocations.load();
+}
+long long heapBytes() {
+    return g_bytes.load();
 }
 } // namespace alloccount
 

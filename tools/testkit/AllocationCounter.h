@@ -9,4 +9,7 @@ namespace alloccount {
 /// How many heap allocations the program has made so far.
 long long heapAllocations();
 
+/// How many bytes those allocations asked for, all told (what was freed since included).
+long long heapBytes();
+
 } // namespace alloccount
