@@ -3,6 +3,7 @@
 #include "app/util/LiveSound.h"
 #include "app/util/PlatformServices.h"
 #include "app/util/Settings.h"
+#include "app/views/TackPianoHomeView.h"
 #include "platform/clock/RuntimeClock.h"
 
 #include <QDir>
@@ -155,6 +156,10 @@ bool TackPiano::start() {
         QTextStream(stderr) << "tackpiano: the window could not be made\n";
         return false;
     }
+    // MIDI controllers play the app's home screen (not the test programs', which open ports themselves).
+    if (Settings::current().midiEnabled)
+        if (auto* home = _engine->rootObjects().first()->findChild<TackPianoHomeView*>())
+            home->playFromMidi(Settings::current().midiPort);
     if (Settings::current().startupReport) {
         // The home screen is set up when the window's creation returns; report at its first frame.
         const double homeMs = platform::RuntimeClock::instance().nowMs();

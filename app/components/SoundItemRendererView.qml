@@ -12,6 +12,8 @@ Item {
     required property int cellIndex
 
     readonly property string keyLabel: view.keyLabelForCell(cellIndex)
+    // The MIDI note that plays this cell, while MIDI controllers play the grid.
+    readonly property string midiLabel: view.midiOn ? view.midiLabelForCell(cellIndex) : ""
     readonly property bool hasPicture: tile.prepImage.toString() !== ""
     readonly property real inset: 4 * Style.s
 
@@ -21,6 +23,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: tile.noteName + (tile.pressed ? ", held" : "")
     Accessible.description: "Note tile. Higher on the tile plays louder." + (keyLabel !== "" ? " Key " + keyLabel + " plays it." : "")
+                            + (midiLabel !== "" ? " MIDI note " + midiLabel + " plays it." : "")
     Accessible.focusable: true
     Accessible.onPressAction: root.tile.press(0, root.height)
 
@@ -142,8 +145,8 @@ Item {
     Text {
         id: keyHint
         objectName: "keyHint"
-        visible: root.view.showNotes && root.keyLabel !== ""
-        text: root.keyLabel
+        visible: root.view.showNotes && text !== ""
+        text: root.keyLabel + (root.keyLabel !== "" && root.midiLabel !== "" ? "  " : "") + root.midiLabel
         font.family: Style.robotoRegular
         font.pixelSize: Math.max(Style.fontMinimum, Math.min(Style.fontS * Style.s, root.height * 0.2))
         color: root.tile.pressed && root.tile.velocityAlpha < 0.9 ? Style.tileInkPressed : Style.inkMuted

@@ -38,8 +38,8 @@ std::optional<int> parseInt(std::string_view text) {
 } // namespace
 
 MidiMapping::MidiMapping(int rows, int cols, int baseNote, Arrangement arrangement)
-    : _rows(std::max(0, rows)), _cols(std::max(0, cols)), _baseNote(std::clamp(baseNote, LOWEST_NOTE, HIGHEST_NOTE)),
-      _arrangement(arrangement) {}
+    : _rows(std::max(0, rows)), _cols(std::max(0, cols)),
+      _baseNote(std::clamp(baseNote, LOWEST_NOTE, HIGHEST_NOTE)), _arrangement(arrangement) {}
 
 int MidiMapping::cellForNote(int note) const {
     if (!isNote(note) || note < _baseNote || _cols == 0)

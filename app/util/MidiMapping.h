@@ -53,8 +53,8 @@ public:
     /// The arrangement's name, as parseArrangement reads it.
     static std::string_view arrangementName(Arrangement arrangement);
 
-    /// The volume zone a note-on's velocity (1 to 127) plays in: by thirds of 1 to 127, the top zone (loudest)
-    /// for 86 to 127, the middle for 43 to 85, the bottom (softest) for 1 to 42.
+    /// The volume zone a note-on's velocity (1 to 127) plays in: by thirds of 1 to 127, the top zone
+    /// (loudest) for 86 to 127, the middle for 43 to 85, the bottom (softest) for 1 to 42.
     static const VolumeZones::Zone& zoneForVelocity(int velocity);
     /// Where on a tile, as a share of its height from the top edge, a press falls in `velocity`'s zone: the
     /// middle of the zone.

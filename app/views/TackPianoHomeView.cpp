@@ -7,10 +7,13 @@
 #include "app/events/SaveEvent.h"
 #include "app/util/Environment.h"
 #include "app/util/LiveSound.h"
+#include "app/util/Settings.h"
 #include "app/views/HomeViewPresenter.h"
 #include "app/views/popups/LibCallout.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/vo/SoundVo.h"
+#include "platform/clock/IMillisecondClock.h"
+#include "platform/midi/MidiInput.h"
 #include "platform/mp3/Mp3Sound.h"
 
 #include <QFile>
@@ -92,6 +95,8 @@ void TackPianoHomeView::init() {
     _cols = _isTablet ? TABLET_COLS : PHONE_COLS;
     _toolbarButtonWidth = _isTablet ? TABLET_BUTTON_WIDTH : PHONE_BUTTON_WIDTH;
     _gridTotalCount = _rows * _cols;
+    _midiMapping =
+        MidiMapping(_rows, _cols, Settings::current().midiBaseNote, Settings::current().midiArrangement);
     _tileFontSize = TILE_FONT_SIZE;
     setState(QStringLiteral("normal"));
     try {
@@ -107,8 +112,10 @@ void TackPianoHomeView::init() {
             tile->setData(entry);
             tile->setFontSize(_tileFontSize);
             tile->setParentView(this);
-            tile->setCallback([helper = _helper](const SoundVo& vo, double volume) {
-                helper->controller().itemCallback(vo.index(), volume, helper->inputEventTimeMs());
+            tile->setCallback([this](const SoundVo& vo, double volume) {
+                const double eventTimeMs =
+                    _midiEventTimeMs >= 0 ? _midiEventTimeMs : _helper->inputEventTimeMs();
+                _helper->controller().itemCallback(vo.index(), volume, eventTimeMs);
             });
             _chromaticArray.append(static_cast<int>(p));
             _rendererArray.append(tile);
@@ -407,6 +414,65 @@ bool TackPianoHomeView::keyPressed(int key, int modifiers) {
     const double cellHeight = _gridHeight > 0 ? _gridHeight / _rows : 1.0;
     _grid[cell]->press(fraction * cellHeight, cellHeight);
     return true;
+}
+
+void TackPianoHomeView::playFromMidi(const QString& portFilter) {
+    if (_midi != nullptr)
+        return;
+    _midi = new platform::MidiInput(portFilter, this);
+    connect(_midi, &platform::MidiInput::noteOn, this,
+            [this](int source, int note, int velocity, double msAgo) {
+                const double nowMs = _helper != nullptr ? _helper->services().clock->nowMs() : 0;
+                midiNoteOn(source, note, velocity, std::max(0.0, nowMs - msAgo));
+            });
+    connect(_midi, &platform::MidiInput::noteOff, this, &TackPianoHomeView::midiNoteOff);
+    connect(_midi, &platform::MidiInput::sourceLost, this, [this](int source) { midiSourceLost(source); });
+    _midi->start();
+    emit midiChanged();
+}
+
+QString TackPianoHomeView::midiLabelForCell(int cell) const {
+    if (!midiOn())
+        return {};
+    return QString::fromStdString(_midiMapping.labelForCell(cell));
+}
+
+bool TackPianoHomeView::midiNoteOn(int source, int note, int velocity, double eventTimeMs) {
+    if (!isNormalState())
+        return false;
+    const int cell = _midiMapping.cellForNote(note);
+    if (cell < 0 || cell >= _grid.size())
+        return false;
+    SoundItemRenderer* tile = _grid[cell];
+    const auto key = std::make_pair(source, note);
+    const auto held = _midiHeld.find(key);
+    if (held != _midiHeld.end() && held->second != tile)
+        held->second->release(); // a second note-on without a note-off, after a shuffle
+    _midiHeld[key] = tile;
+    const double cellHeight = _gridHeight > 0 ? _gridHeight / _rows : 1.0;
+    _midiEventTimeMs = eventTimeMs >= 0 ? eventTimeMs : -1;
+    tile->press(MidiMapping::heightForVelocity(velocity) * cellHeight, cellHeight);
+    _midiEventTimeMs = -1;
+    return true;
+}
+
+void TackPianoHomeView::midiNoteOff(int source, int note) {
+    const auto held = _midiHeld.find(std::make_pair(source, note));
+    if (held == _midiHeld.end())
+        return;
+    held->second->release();
+    _midiHeld.erase(held);
+}
+
+void TackPianoHomeView::midiSourceLost(int source) {
+    for (auto held = _midiHeld.begin(); held != _midiHeld.end();) {
+        if (held->first.first != source) {
+            ++held;
+            continue;
+        }
+        held->second->release();
+        held = _midiHeld.erase(held);
+    }
 }
 
 bool TackPianoHomeView::keyReleased(int key) {

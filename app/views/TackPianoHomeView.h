@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/events/EventDispatcher.h"
+#include "app/util/MidiMapping.h"
 
 #include <QList>
 #include <QQuickItem>
@@ -11,7 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
+
+namespace platform {
+class MidiInput;
+}
 
 namespace app {
 
@@ -52,6 +58,7 @@ class TackPianoHomeView : public QQuickItem {
     Q_PROPERTY(QString loadError READ loadError NOTIFY layoutChanged)
     Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridSizeChanged)
     Q_PROPERTY(double gridHeight READ gridHeight WRITE setGridHeight NOTIFY gridSizeChanged)
+    Q_PROPERTY(bool midiOn READ midiOn NOTIFY midiChanged)
 
 public:
     explicit TackPianoHomeView(QQuickItem* parent = nullptr);
@@ -105,6 +112,25 @@ public:
     /// The grid cell a key plays, or -1.
     int cellForKey(int key) const;
 
+    /// Plays from MIDI controllers from now on: the ports whose name contains `portFilter` (every port when
+    /// it is empty), also those connected later. Once; a second call changes nothing.
+    void playFromMidi(const QString& portFilter);
+    /// The MIDI input, or null before playFromMidi().
+    platform::MidiInput* midiInput() const { return _midi; }
+    bool midiOn() const { return _midi != nullptr; }
+    /// Which cell a MIDI note plays (made at set-up from the settings' base note and arrangement).
+    const MidiMapping& midiMapping() const { return _midiMapping; }
+    /// The name of the MIDI note that plays grid cell `cell` ("C#2"), or "" when none does or MIDI is off.
+    Q_INVOKABLE QString midiLabelForCell(int cell) const;
+    /// A note-on from MIDI source `source` plays the tile of its cell as a touch would, at the volume of its
+    /// velocity (1 to 127), recorded at `eventTimeMs` on the runtime clock (negative: now). Returns whether a
+    /// tile played: a note outside the grid, or any note while the information view is up, plays none.
+    bool midiNoteOn(int source, int note, int velocity, double eventTimeMs);
+    /// The note-off: releases the tile its note-on pressed (the same tile after a shuffle).
+    void midiNoteOff(int source, int note);
+    /// Source `source` went away: releases every tile its notes hold.
+    void midiSourceLost(int source);
+
     /// The controller sets the record button's picture.
     void setRecordButtonImage(const QUrl& image);
 
@@ -150,6 +176,7 @@ signals:
     void recordButtonImageChanged();
     void libButtonImageChanged();
     void gridSizeChanged();
+    void midiChanged();
     /// The library button was pressed: the library callout is to be opened, anchored to the button.
     void libraryCalloutRequested();
 
@@ -197,6 +224,12 @@ private:
     EventDispatcher::ListenerId _calloutCloseListener = 0;
     std::map<int, int> _pointCells;
     std::map<int, int> _keyCells;
+    platform::MidiInput* _midi = nullptr;
+    MidiMapping _midiMapping{0, 0};
+    /// The tile each held MIDI note (source, note) pressed.
+    std::map<std::pair<int, int>, SoundItemRenderer*> _midiHeld;
+    /// The time of the MIDI note being played, for the recorder; negative while none is.
+    double _midiEventTimeMs = -1;
 };
 
 } // namespace app

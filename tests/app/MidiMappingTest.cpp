@@ -128,14 +128,16 @@ TEST(MIDIMapping, TheCommandLineChoosesThePortTheBaseAndTheArrangement) {
     EXPECT_TRUE(settings.midiEnabled);
     EXPECT_EQ(settings.midiPort, "");
     EXPECT_EQ(settings.midiBaseNote, 36);
-    ASSERT_EQ(app::Settings::parse({"tackpiano", "--midi", "pads", "--midi-base", "F#3", "--midi-layout", "drum-pad"},
-                                   settings),
-              std::nullopt);
+    ASSERT_EQ(
+        app::Settings::parse(
+            {"tackpiano", "--midi", "pads", "--midi-base", "F#3", "--midi-layout", "drum-pad"}, settings),
+        std::nullopt);
     EXPECT_TRUE(settings.midiEnabled);
     EXPECT_EQ(settings.midiPort, "pads");
     EXPECT_EQ(settings.midiBaseNote, 54);
     EXPECT_EQ(settings.midiArrangement, Arrangement::DrumPad);
-    ASSERT_EQ(app::Settings::parse({"tackpiano", "--midi", "none", "--midi-base", "48"}, settings), std::nullopt);
+    ASSERT_EQ(app::Settings::parse({"tackpiano", "--midi", "none", "--midi-base", "48"}, settings),
+              std::nullopt);
     EXPECT_FALSE(settings.midiEnabled);
     EXPECT_EQ(settings.midiBaseNote, 48);
 
