@@ -26,7 +26,7 @@ async function startPulse() {
     ...process.env, HOME: root, XDG_RUNTIME_DIR: root, XDG_CONFIG_HOME: root, PULSE_RUNTIME_PATH: `${root}/runtime`,
     PULSE_STATE_PATH: `${root}/state`, PULSE_SERVER: server,
   };
-  const daemon = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm=yes',
+  const daemon = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1',
     '--use-pid-file=no', '-L', 'module-null-sink sink_name=tacknull rate=44100',
     '-L', `module-native-protocol-unix auth-anonymous=1 socket=${root}/native`], { env, stdio: 'ignore' });
   for (let tries = 0; spawnSync('pactl', ['info'], { env }).status !== 0; tries++) {

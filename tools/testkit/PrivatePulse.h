@@ -1,6 +1,8 @@
 #pragma once
 
-// A private PulseAudio sound server for tests and benchmarks: its own runtime folder, one null sink
+// A private PulseAudio sound server for tests and benchmarks, run as a desktop runs it (shared memory on,
+// so a low-latency stream's requests and data pass between the client and the sink's real-time thread
+// without the server's main thread): its own runtime folder, one null sink
 // ("tacknull") whose monitor can be recorded, and a silent keep-alive stream (without it a null sink
 // that has gone idle freezes a new stream's first 1.5 s). Start it before the sound output is made: it
 // points PULSE_SERVER of this process at itself.
@@ -66,10 +68,9 @@ public:
         _daemon.setStandardErrorFile(root + QStringLiteral("/daemon.log"));
         _daemon.start(QStringLiteral("pulseaudio"),
                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                       QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tacknull rate=44100"),
-                       QStringLiteral("-L"),
+                       QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                       QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
+                       QStringLiteral("module-null-sink sink_name=tacknull rate=44100"), QStringLiteral("-L"),
                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + root +
                            QStringLiteral("/native")});
         if (!_daemon.waitForStarted(5000))
@@ -81,11 +82,10 @@ public:
                 return QStringLiteral("pulseaudio did not answer (see its log)");
             QThread::msleep(50);
         }
-        // Once it has set itself up, the server's main thread (which passes every request and every byte of
-        // a stream) runs real-time, as a desktop's sound server can run all of it: at the ordinary policy a
-        // machine busy with builds holds it back for milliseconds, and a stream a few milliseconds long then
-        // runs dry. PulseAudio makes its sink threads real-time by itself. Refused quietly where the system
-        // does not grant it.
+        // Once it has set itself up, the server's main thread runs real-time too, as a desktop's sound server
+        // can run all of it: at the ordinary policy, with every core busy, a stream a few milliseconds long
+        // still ran dry now and then (measured with bench_instrument). PulseAudio makes its sink threads
+        // real-time by itself. Refused quietly where the system does not grant it.
         sched_param param{};
         param.sched_priority = 5;
         sched_setscheduler(static_cast<pid_t>(_daemon.processId()), SCHED_RR, &param);
