@@ -103,25 +103,32 @@ try {
   print('  of which the output latency', notes[0].outputLatencyMs.toFixed(1), 'ms');
   print('  event to scheduled start, median', median(notes.map((n) => n.scheduledAt - n.eventTime)).toFixed(1), 'ms');
 
-  // A 60-second piece of 240 notes of the tablet's list, rendered as the page renders, then encoded.
+  // A 60-second piece of 240 notes of the tablet's list, recorded and rendered through the page's controller
+  // as a press of the dialog's play button renders it, then encoded.
   const figures = await page.evaluate(async () => {
-    const { TackPianoRenderer } = await import('./TackPianoRenderer.js');
     const { Mp3Encoder } = await import('./Mp3Encoder.js');
-    const { home, liveSound } = window.tackPiano;
+    const { helper } = window.tackPiano.home;
     const sequence = Array.from({ length: 240 }, (_, i) => ({
-      offsetMs: Math.round((i * 57000) / 239), sampleIndex: home.helper.sounds[(i * 7) % home.helper.sounds.length],
+      offsetMs: Math.round((i * 57000) / 239), sampleIndex: helper.sounds[(i * 7) % helper.sounds.length],
       volume: [1, 0.5, 0.2][i % 3],
     }));
-    const renderer = new TackPianoRenderer(home.helper.sounds, liveSound);
-    let t = performance.now();
-    await renderer.load();
-    const load = performance.now() - t;
+    // Loaded by the first record press of the touches above.
+    await helper.load();
+    let t;
     const renders = [];
     let wav;
     for (let run = 0; run < 3; run++) {
+      helper.recordButtonClickHandler();
+      for (const note of sequence) helper.itemCallback({ index: note.sampleIndex }, note.volume, 1000 + note.offsetMs);
+      helper.recordButtonClickHandler();
       t = performance.now();
-      wav = await renderer.renderToWav(sequence, () => {});
+      wav = await new Promise((resolve) => {
+        const playPreview = helper.playPreview;
+        helper.playPreview = (bytes) => { helper.playPreview = playPreview; resolve(bytes); };
+        helper.controller.play();
+      });
       renders.push(performance.now() - t);
+      helper.controller.close();
     }
     const encodes = [];
     let mp3;
@@ -130,10 +137,9 @@ try {
       mp3 = await new Mp3Encoder(wav).encode();
       encodes.push(performance.now() - t);
     }
-    return { load, renders, encodes, seconds: (wav.length - 44) / 4 / 44100, mp3: mp3.length };
+    return { renders, encodes, seconds: (wav.length - 44) / 4 / 44100, mp3: mp3.length };
   });
   print('recording rendered', figures.seconds.toFixed(2), 's of audio');
-  print('engine load (first render only)', figures.load.toFixed(0), 'ms');
   print('render, best of 3', Math.min(...figures.renders).toFixed(0), 'ms');
   print('encode to MP3, best of 3', Math.min(...figures.encodes).toFixed(0), 'ms');
   print('encode to MP3, worst of 3', Math.max(...figures.encodes).toFixed(0), 'ms');
