@@ -19,6 +19,7 @@
 #include "app/util/AppTexts.h"
 #include "app/util/DeviceServices.h"
 #include "app/util/FileNameRules.h"
+#include "app/util/MidiMapping.h"
 #include "app/util/UploadProtocol.h"
 #include "app/util/VolumeZones.h"
 #include "engine/musicprocessor/DecodedSound.h"
@@ -500,6 +501,30 @@ val volumeZones() {
     return zones;
 }
 
+/// The MIDI mapping of a grid `rows` by `cols` (app/util/MidiMapping.h) with the app's default base note and
+/// arrangement, as tables: { baseNote, arrangement, cellForNote: [128] (-1: none), labels: [cell] (the
+/// note's name, "" for none), heightForVelocity: [128] (where on the tile a note-on of that velocity lands,
+/// as a share of its height from the top) }.
+val midiMapping(int rows, int cols) {
+    const app::MidiMapping mapping(rows, cols);
+    val table = val::object();
+    table.set("baseNote", mapping.baseNote());
+    table.set("arrangement", std::string(app::MidiMapping::arrangementName(mapping.arrangement())));
+    val cells = val::array();
+    val heights = val::array();
+    for (int note = 0; note <= 127; ++note)
+        cells.call<void>("push", mapping.cellForNote(note));
+    for (int velocity = 0; velocity <= 127; ++velocity)
+        heights.call<void>("push", app::MidiMapping::heightForVelocity(velocity));
+    val labels = val::array();
+    for (int cell = 0; cell < rows * cols; ++cell)
+        labels.call<void>("push", mapping.labelForCell(cell));
+    table.set("cellForNote", cells);
+    table.set("labels", labels);
+    table.set("heightForVelocity", heights);
+    return table;
+}
+
 std::string checkFileName(const std::string& name, const std::string& extension) {
     return app::FileNameRules::checkFileName(name, extension);
 }
@@ -558,6 +583,7 @@ EMSCRIPTEN_BINDINGS(tackpiano_engine) {
     emscripten::function("appTexts", &appTexts);
     emscripten::function("uploadProtocol", &uploadProtocol);
     emscripten::function("volumeZones", &volumeZones);
+    emscripten::function("midiMapping", &midiMapping);
     emscripten::function("checkFileName", &checkFileName);
     emscripten::function("storedNameFrom", &storedNameFrom);
 }

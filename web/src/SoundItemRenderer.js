@@ -78,8 +78,20 @@ export class SoundItemRenderer {
   // description).
   set keyLabel(text) {
     this.keyHint.dataset.key = text;
-    this.element.setAttribute('aria-description',
-      `Note tile. Higher on the tile plays louder.${text ? ` Key ${text} plays it.` : ''}`);
+    this.describe();
+  }
+
+  /** The MIDI note that plays the tile's cell ("C2"), drawn beside its key; "" for none. */
+  set midiLabel(text) {
+    if (text) this.keyHint.dataset.midi = text;
+    else delete this.keyHint.dataset.midi;
+    this.describe();
+  }
+
+  describe() {
+    const { key, midi } = this.keyHint.dataset;
+    this.element.setAttribute('aria-description', `Note tile. Higher on the tile plays louder.${
+      key ? ` Key ${key} plays it.` : ''}${midi ? ` MIDI note ${midi} plays it.` : ''}`);
   }
 
   get isReady() { return this.debugInfo === 'loaded'; }

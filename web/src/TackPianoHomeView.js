@@ -7,6 +7,7 @@ import { HomeViewHelper } from './HomeViewHelper.js';
 import { Icons } from './Icons.js';
 import { InfoView } from './InfoView.js';
 import { LibCallout } from './LibCallout.js';
+import { MidiInput } from './MidiInput.js';
 import { PopupLayer } from './PopupLayer.js';
 import { SoundItemRenderer } from './SoundItemRenderer.js';
 import { ToolbarButton } from './ToolbarButton.js';
@@ -86,6 +87,7 @@ export class TackPianoHomeView {
       this.chromaticArray.push(p);
       this.rendererArray.push(tile);
     });
+    this.midi = new MidiInput(this);
     this.buildScreen();
     this.shuffleNotes();
     this.applyResizeRule();
@@ -224,10 +226,16 @@ export class TackPianoHomeView {
     for (let k = 0; k < this.gridTotalCount && k < copy.length; k++) {
       const tile = this.rendererArray[copy[k]];
       tile.keyLabel = keyLabel(keys[Math.floor(k / this.cols)][k % this.cols]);
+      tile.midiLabel = this.midi.labelForCell(k);
       this.gridTiles.push(tile);
       this.grid.append(tile.element);
     }
     this.setState(TackPianoHomeView.NORMAL);
+  }
+
+  /** MIDI plays the grid from now on: each tile shows the MIDI note of its cell beside its key. */
+  showMidiLabels() {
+    this.gridTiles.forEach((tile, cell) => { tile.midiLabel = this.midi.labelForCell(cell); });
   }
 
   applyResizeRule() {

@@ -103,14 +103,17 @@ async function engineVariants(engineDir, engine) {
   return { files, probe };
 }
 
-// The controller's words, the upload's protocol and the tile's volume zones (app/util/AppTexts.h,
-// UploadProtocol.h, VolumeZones.h), read from the compiled module itself, for the page's own views.
+// The controller's words, the upload's protocol, the tile's volume zones and the MIDI mapping of each layout
+// (app/util/AppTexts.h, UploadProtocol.h, VolumeZones.h, MidiMapping.h), read from the compiled module itself, for the page's own views.
 async function controllerWords(engineDir) {
   const { NoteRenderer } = await import(pathToFileURL(path.join(engineDir, 'NoteRenderer.mjs')).href);
   const files = NoteRenderer.moduleFiles(false);
   const { default: createTackPianoEngine } = await import(pathToFileURL(path.join(engineDir, files.loader)).href);
   const module = await createTackPianoEngine({ wasmBinary: readFileSync(path.join(engineDir, files.wasm)) });
-  return { AppTexts: module.appTexts(), UploadProtocol: module.uploadProtocol(), VolumeZones: module.volumeZones() };
+  return {
+    AppTexts: module.appTexts(), UploadProtocol: module.uploadProtocol(), VolumeZones: module.volumeZones(),
+    MidiMapping: { phone: module.midiMapping(3, 3), tablet: module.midiMapping(5, 6) },
+  };
 }
 
 function listFiles(dir, base = dir) {
@@ -233,6 +236,7 @@ async function build(opt) {
     `export const assets = ${JSON.stringify({ notes, pictures, mp3Encoder, silence, engine })};\n` +
     `export const AppTexts = Object.freeze(${JSON.stringify(words.AppTexts)});\n` +
     `export const UploadProtocol = Object.freeze(${JSON.stringify(words.UploadProtocol)});\n` +
+    `export const MidiMapping = Object.freeze(${JSON.stringify(words.MidiMapping)});\n` +
     // The last zone reaches to Infinity, which JSON cannot write.
     `export const VolumeZones = Object.freeze([${words.VolumeZones.map((z) =>
       `Object.freeze({ below: ${z.below}, volume: ${z.volume}, velocityAlpha: ${z.velocityAlpha} })`).join(', ')}]);\n`);
