@@ -6,6 +6,8 @@ const SCOPE = new URL('./', self.location).pathname;
 // A file with a content hash in its name never changes: the browser's own cache may answer for it. Every
 // other file is asked of the server again.
 const HASHED = /\.[0-9a-f]{16}\.[a-z0-9]+$/;
+const PRECACHE_BATCH = 6;
+const PRECACHE_PER_SECOND = 25;
 
 // The server may ask a busy client to slow down (429, 503): wait as long as it says, then ask again.
 async function fetchPatiently(file) {
@@ -28,13 +30,18 @@ self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE_NAME);
     const files = filesToKeep();
-    // A few at a time, so that the server's limit for one client is kept.
-    for (let i = 0; i < files.length; i += 6) {
-      await Promise.all(files.slice(i, i + 6).map(async (file) => {
+    // A few at a time and at most PRECACHE_PER_SECOND a second, half the server's sustained limit for one
+    // client: the page's own first requests have taken most of its burst, and a browser whose worker does
+    // not share the page's cache (WebKit) asks the server for every file again.
+    for (let i = 0; i < files.length; i += PRECACHE_BATCH) {
+      const started = Date.now();
+      await Promise.all(files.slice(i, i + PRECACHE_BATCH).map(async (file) => {
         const answer = await fetchPatiently(file);
         if (!answer.ok) throw new Error(`${file}: HTTP ${answer.status}`);
         await cache.put(file, answer);
       }));
+      const rest = (PRECACHE_BATCH * 1000) / PRECACHE_PER_SECOND - (Date.now() - started);
+      if (rest > 0 && i + PRECACHE_BATCH < files.length) await new Promise((resolve) => setTimeout(resolve, rest));
     }
     await self.skipWaiting();
   })());
