@@ -155,8 +155,9 @@ test('X-Forwarded-For names the client only when a trusted proxy sends it; the l
     await until(() => server.log().includes('203.0.113.99'));
     const lines = server.log().split('\n').filter((l) => l.includes('"GET /"'));
     assert.equal(lines.length, 14, server.log());
-    assert.match(lines[0], /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 203\.0\.113\.7 via 127\.0\.0\.8 "GET \/" 200 \d+ \d+\.\d{3}ms "Probe\/1\.0 \\x22quoted\\x22"$/);
-    assert.match(lines[1], /^\S+ 127\.0\.0\.10 "GET \/" 200 /);
+    // The event loops write their lines each as its request ends: by content, not by place.
+    assert.ok(lines.some((l) => /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 203\.0\.113\.7 via 127\.0\.0\.8 "GET \/" 200 \d+ \d+\.\d{3}ms "Probe\/1\.0 \\x22quoted\\x22"$/.test(l)), server.log());
+    assert.ok(lines.some((l) => /^\S+ 127\.0\.0\.10 "GET \/" 200 /.test(l)), server.log());
     assert.ok(!server.log().includes('203.0.113.8'));
   } finally {
     await server.stop();
