@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/musicprocessor/EventText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,8 @@ namespace engine {
 /// One timed message of the engine: a note, a parameter change, a jump of the musical position. An event is
 /// its own list node (`next`, `previous`), so it sits in at most one `SortedEventList` at a time, and that
 /// list owns it. Its `time` is in bars inside a stored sequence and in frames from the block's first frame
-/// inside a block's event channel or a `TimeInfo` list.
+/// inside a block's event channel or a `TimeInfo` list. Its texts are `EventText`s, which cost a pointer
+/// until they hold a text: a long performance is built as one event per note before it renders.
 class MusicEvent final {
 public:
     /// An unlinked event at that time; every other field starts empty, so its type is a note-on.
@@ -29,7 +32,7 @@ public:
     MusicEvent* previous = nullptr;
     double time;
     std::uint32_t type = 0;
-    std::string target;
+    EventText target;
     double number0 = 0;
     double number1 = 0;
     double number2 = 0;
@@ -42,10 +45,10 @@ public:
     bool boolean1 = false;
     bool boolean2 = false;
     bool boolean3 = false;
-    std::string string0;
-    std::string string1;
-    std::string string2;
-    std::string string3;
+    EventText string0;
+    EventText string1;
+    EventText string2;
+    EventText string3;
 
     /// A new, unlinked event with the same time, type, target and general-purpose fields.
     std::unique_ptr<MusicEvent> clone() const;

@@ -12,7 +12,7 @@ namespace engine {
 /// and gives any beyond that back to the heap, so a very long sequence does not pin its memory for good.
 class MusicEventPool {
 public:
-    /// The most blocks a thread keeps for reuse: far more than a block's events, about a megabyte.
+    /// The most blocks a thread keeps for reuse: far more than a block's events, about half a megabyte.
     static constexpr std::size_t MAX_SPARE = 4096;
 
     /// A block for one event: a spare one of this thread when there is one, else a new one from the heap.

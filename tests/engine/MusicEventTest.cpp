@@ -54,6 +54,21 @@ TEST(MusicEventTest, CloneCopiesEveryFieldButTheLinks) {
     EXPECT_EQ(copy->string3, "three");
 }
 
+TEST(MusicEventTest, TextsAreCopiedNotSharedAndAnEmptiedOneReadsEmpty) {
+    MusicEvent source(0);
+    source.string1 = "first";
+    MusicEvent copy(1);
+    copy.copyContentFrom(source);
+    source.string1 = "changed";
+    EXPECT_EQ(copy.string1, "first") << "the copy owns its own text";
+    copy.copyContentFrom(MusicEvent(2));
+    EXPECT_TRUE(copy.string1.empty());
+    EXPECT_EQ(copy.string1, "");
+    copy.string1 = std::string(100, 'x');
+    EXPECT_EQ(copy.string1.size(), 100u);
+    EXPECT_EQ(std::string_view(copy.string1), std::string(100, 'x'));
+}
+
 TEST(MusicEventTest, CopyContentKeepsOwnLinks) {
     MusicEvent neighbour(0);
     MusicEvent kept(9);
