@@ -244,6 +244,7 @@ TEST_F(LibCalloutViewTest, ALongLibraryMakesOnlyTheRowsInSightAndTheKeyboardStil
     EXPECT_EQ(focusName(), last);
     EXPECT_EQ(library->selectedIndex(), COUNT - 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(last); }, 2000));
+    saveScreenshot(QStringLiteral("library-long-end.png"));
     QTest::keyClick(window.get(), Qt::Key_Down);
     EXPECT_EQ(focusName(), last) << "nothing below the last row";
     QTest::keyClick(window.get(), Qt::Key_Up);
