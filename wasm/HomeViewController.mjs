@@ -70,6 +70,21 @@ export class HomeViewController {
     return this.#module.checkFileName(String(name), String(extension));
   }
 
+  /** A library row's size text, digits grouped with `groupSeparator` ('' for none): the app's rule. */
+  sizeText(bytes, groupSeparator) {
+    return this.#module.sizeText(Number(bytes), String(groupSeparator));
+  }
+
+  /** "MM/DD/YYYY" of a date in local time (`month` 1 to 12), or '' when it is not one. */
+  dateText(year, month, day) {
+    return this.#module.dateText(year | 0, month | 0, day | 0);
+  }
+
+  /** The name the library lists for `fileName`: without its last four characters (".mp3"). */
+  listedName(fileName) {
+    return this.#module.listedName(String(fileName));
+  }
+
   /** The stored name in a sharing server's answer, or null when the answer is not a success. */
   storedNameFrom(answer) {
     return this.#module.storedNameFrom(String(answer));

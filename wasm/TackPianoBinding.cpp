@@ -19,6 +19,7 @@
 #include "app/util/AppTexts.h"
 #include "app/util/DeviceServices.h"
 #include "app/util/FileNameRules.h"
+#include "app/util/LibraryTexts.h"
 #include "app/util/MidiMapping.h"
 #include "app/util/UploadProtocol.h"
 #include "app/util/VolumeZones.h"
@@ -529,6 +530,19 @@ std::string checkFileName(const std::string& name, const std::string& extension)
     return app::FileNameRules::checkFileName(name, extension);
 }
 
+/// A library row's texts: the size (digits grouped with `groupSeparator`), the date, the listed name.
+std::string sizeText(double bytes, const std::string& groupSeparator) {
+    const double whole = std::isfinite(bytes) ? std::floor(bytes) : 0;
+    return app::LibraryTexts::sizeText(whole > 9.0e18 ? std::int64_t(9.0e18) : std::int64_t(whole),
+                                       groupSeparator);
+}
+std::string dateText(int year, int month, int day) {
+    return app::LibraryTexts::dateText(year, month, day);
+}
+std::string listedName(const std::string& fileName) {
+    return app::LibraryTexts::listedName(fileName);
+}
+
 /// The stored name in an upload's answer, or null when the answer is not a success.
 val storedNameFrom(const std::string& answer) {
     const auto stored = app::UploadProtocol::storedNameFrom(answer);
@@ -585,5 +599,8 @@ EMSCRIPTEN_BINDINGS(tackpiano_engine) {
     emscripten::function("volumeZones", &volumeZones);
     emscripten::function("midiMapping", &midiMapping);
     emscripten::function("checkFileName", &checkFileName);
+    emscripten::function("sizeText", &sizeText);
+    emscripten::function("dateText", &dateText);
+    emscripten::function("listedName", &listedName);
     emscripten::function("storedNameFrom", &storedNameFrom);
 }

@@ -1,33 +1,22 @@
-// One saved recording with the texts the library shows: its name without ".mp3", its date (MM/DD/YYYY in
-// local time) and its size (kilobytes rounded up, "K"; past 1024 kilobytes, megabytes rounded up, "MB").
-const KILOBYTE = 1024;
-const divideRoundingUp = (value, by) => Math.floor((value + by - 1) / by);
-
+// One saved recording with the texts the library shows: its name without ".mp3", its date and its size, as
+// the app's controller writes them (the compiled LibraryTexts); the page hands in its language's digit
+// group separator and the date in local time.
 export class FileWithDescription {
-  static sizeText(bytes, numberFormat) {
-    const kilobytes = divideRoundingUp(Math.max(0, bytes), KILOBYTE);
-    if (kilobytes > KILOBYTE) return `${numberFormat.format(divideRoundingUp(kilobytes, KILOBYTE))}MB`;
-    return `${numberFormat.format(kilobytes)}K`;
-  }
-
-  static dateText(time) {
-    const date = new Date(time);
-    if (Number.isNaN(date.getTime())) return '';
-    const two = (n) => String(n).padStart(2, '0');
-    return `${two(date.getMonth() + 1)}/${two(date.getDate())}/${String(date.getFullYear()).padStart(4, '0')}`;
-  }
-
-  static #numberFormat;
-  /** The number formatter of the browser's language: whole numbers, grouped as that language groups. */
-  static numberFormat() {
-    FileWithDescription.#numberFormat ??= FileWithDescription.numberFormatFor(globalThis.navigator?.language);
-    return FileWithDescription.#numberFormat;
+  static #groupSeparator;
+  /** The digit group separator of the browser's language ('' where it groups none). */
+  static groupSeparator() {
+    FileWithDescription.#groupSeparator ??= FileWithDescription.groupSeparatorFor(globalThis.navigator?.language);
+    return FileWithDescription.#groupSeparator;
   }
 
   /**
-   * Whole numbers as `language` groups them. A tag the browser cannot take (WebKit under LANG=C reports
-   * "C", which Intl refuses) falls back to the browser's default language, and that to English.
+   * The separator `language` groups whole numbers with. A tag the browser cannot take (WebKit under LANG=C
+   * reports "C", which Intl refuses) falls back to the browser's default language, and that to English.
    */
+  static groupSeparatorFor(language) {
+    return FileWithDescription.numberFormatFor(language).formatToParts(1234567).find((p) => p.type === 'group')?.value ?? '';
+  }
+
   static numberFormatFor(language) {
     const options = { maximumFractionDigits: 0 };
     for (const tag of [language, undefined]) {
@@ -40,12 +29,13 @@ export class FileWithDescription {
     return new Intl.NumberFormat('en', options);
   }
 
-  /** `file`: a library entry ({ fileName, size, created }). */
-  constructor(file) {
+  /** `file`: a library entry ({ fileName, size, created }); `texts`: the controller that writes the texts. */
+  constructor(file, texts) {
     this.file = file.fileName;
-    this.name = file.fileName.slice(0, -4);
-    this.fileSize = FileWithDescription.sizeText(file.size, FileWithDescription.numberFormat());
-    this.fileDate = FileWithDescription.dateText(file.created);
+    this.name = texts.listedName(file.fileName);
+    this.fileSize = texts.sizeText(file.size, FileWithDescription.groupSeparator());
+    const date = new Date(file.created);
+    this.fileDate = Number.isNaN(date.getTime()) ? '' : texts.dateText(date.getFullYear(), date.getMonth() + 1, date.getDate());
   }
 
   get stats() {

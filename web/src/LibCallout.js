@@ -26,9 +26,11 @@ function textButton(label, className) {
 export class LibCallout extends EventTarget {
   static CLOSE_LIB = 'CLOSE_LIB';
 
-  constructor(documents, liveSound, anchor) {
+  /** `controller()` resolves with the app's controller, which writes the rows' texts. */
+  constructor(documents, liveSound, anchor, controller) {
     super();
     this.documents = documents;
+    this.controller = controller;
     this.liveSound = liveSound;
     this.anchor = anchor;
     this.rows = [];
@@ -86,9 +88,12 @@ export class LibCallout extends EventTarget {
     // A failure while listing or while making the rows is an alert; the list then never claims to be empty.
     let failed = false;
     try {
-      for (const file of await this.documents.list()) {
+      const files = await this.documents.list();
+      // The rows' texts are the controller's: it is loaded once for the whole page.
+      const texts = files.length > 0 ? await this.controller() : null;
+      for (const file of files) {
         if (!file.fileName.toLowerCase().endsWith('.mp3')) continue;
-        const row = new LibCalloutItemRenderer(new FileWithDescription(file), this.documents, this.liveSound);
+        const row = new LibCalloutItemRenderer(new FileWithDescription(file, texts), this.documents, this.liveSound);
         row.addEventListener('select', () => this.selectRow(this.rows.indexOf(row)));
         this.rows.push(row);
         this.fileList.append(row.element);

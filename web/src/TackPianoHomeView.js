@@ -337,7 +337,8 @@ export class TackPianoHomeView {
   openLibraryCallout() {
     if (!this.isNormalState || this.callout) return;
     this.libButton.image = 'libIconOrange';
-    this.callout = new LibCallout(this.helper.documents, this.liveSound, this.libButton.element);
+    this.callout = new LibCallout(this.helper.documents, this.liveSound, this.libButton.element,
+      () => this.helper.load().then(() => this.helper.controller));
     this.callout.addEventListener('save_and_share', (event) => this.onSaveFromCallout(event));
     this.callout.addEventListener('CLOSE_LIB', () => this.onCalloutClose());
     PopupLayer.instance().addPopup(this.callout, true, 'callout');

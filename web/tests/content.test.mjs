@@ -77,19 +77,22 @@ test('a file name is refused for the same reasons as in the app, and an upload\'
 });
 
 test('the library writes sizes and dates as the app does', () => {
-  const english = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
-  for (const { bytes, text } of content.sizeTexts) assert.equal(FileWithDescription.sizeText(bytes, english), text, `${bytes} bytes`);
-  assert.equal(FileWithDescription.dateText(new Date(2026, 2, 5, 23, 59).getTime()), '03/05/2026');
-  assert.equal(FileWithDescription.dateText(new Date(2026, 11, 24, 0, 0).getTime()), '12/24/2026');
+  for (const { bytes, text } of content.sizeTexts) assert.equal(controller.sizeText(bytes, ','), text, `${bytes} bytes`);
+  assert.equal(controller.sizeText(5000000, ''), '5MB');
+  assert.equal(controller.sizeText(1048575, '.'), '1.024K');
+  assert.equal(controller.dateText(2026, 3, 5), '03/05/2026');
+  assert.equal(controller.dateText(2026, 0, 5), '', 'no month 0');
   // A language tag Intl refuses ("C": WebKit under LANG=C) falls back to the default language, never throws.
-  const byDefault = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 }).format(1234567);
+  const byDefault = FileWithDescription.groupSeparatorFor(undefined);
   for (const tag of ['C', 'en_US', '', 'x']) {
-    assert.equal(FileWithDescription.numberFormatFor(tag).format(1234567), byDefault, JSON.stringify(tag));
+    assert.equal(FileWithDescription.groupSeparatorFor(tag), byDefault, JSON.stringify(tag));
   }
-  assert.equal(FileWithDescription.numberFormatFor('de-DE').format(1234567), '1.234.567');
-  const file = new FileWithDescription({ fileName: '.mp3', size: 0, created: new Date(2026, 0, 9).getTime() });
+  assert.equal(FileWithDescription.groupSeparatorFor('de-DE'), '.');
+  const file = new FileWithDescription({ fileName: '.mp3', size: 0, created: new Date(2026, 0, 9).getTime() }, controller);
   assert.equal(file.name, '');
   assert.match(file.stats, /^01\/09\/2026 {2}0K$/);
+  const upper = new FileWithDescription({ fileName: 'Upper.MP3', size: 2 * 1024 * 1024 + 1, created: Number.NaN }, controller);
+  assert.deepEqual([upper.name, upper.fileDate, upper.fileSize], ['Upper', '', '3MB']);
 });
 
 test('progress, zones and the shuffle follow the app\'s arithmetic', () => {

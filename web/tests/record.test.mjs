@@ -290,9 +290,9 @@ test('a browser whose language tag is "C" (WebKit under LANG=C) lists the saved 
 
 test('a row the library cannot make is an alert, and the library then never says it is empty', async () => {
   await withPage(server, TABLET, async (page) => {
-    // A listed file whose size is no number: its row's size text throws while the rows are made.
+    // A listed file whose size cannot be a number: its row's size text throws while the rows are made.
     await page.evaluate(() => {
-      window.tackPiano.home.helper.documents.list = async () => [{ fileName: 'Broken.mp3', size: 1n, created: 0 }];
+      window.tackPiano.home.helper.documents.list = async () => [{ fileName: 'Broken.mp3', size: Symbol('no size'), created: 0 }];
     });
     await page.click('.toolbar-button[aria-label="Recordings"]');
     await page.waitForSelector('.alert-popup');
