@@ -18,6 +18,36 @@ namespace {
 std::string text(std::string_view words) {
     return std::string(words);
 }
+
+// The render timer with the render's failures caught: a block that cannot be made (a note that does not
+// decode, no memory for the wave file) ends the render and is handed to `failed`, never thrown into the
+// front end's event loop.
+class GuardedRenderTimer final : public IRenderTimer {
+public:
+    GuardedRenderTimer(std::unique_ptr<IRenderTimer> inner, std::function<void(const std::string&)> failed)
+        : _inner(std::move(inner)), _failed(std::move(failed)) {}
+
+    void setTickHandler(std::function<void()> handler) override {
+        _inner->setTickHandler([this, handler = std::move(handler)] {
+            try {
+                handler();
+            } catch (const std::exception& e) {
+                _inner->stop();
+                _failed(e.what());
+            } catch (...) {
+                _inner->stop();
+                _failed("the recording could not be rendered");
+            }
+        });
+    }
+    void start(std::chrono::milliseconds period) override { _inner->start(period); }
+    void stop() override { _inner->stop(); }
+    bool isActive() const override { return _inner->isActive(); }
+
+private:
+    std::unique_ptr<IRenderTimer> _inner;
+    std::function<void(const std::string&)> _failed;
+};
 } // namespace
 
 HomeViewHelper::HomeViewHelper(IHomePresenter& presenter, DeviceServices services)
@@ -340,7 +370,10 @@ void HomeViewHelper::enterChecking(Job& job) {
 
 void HomeViewHelper::enterRendering(Job& job) {
     if (!_renderer)
-        _renderer = std::make_unique<TackPianoRenderer>(sounds, _services.makeRenderTimer());
+        _renderer = std::make_unique<TackPianoRenderer>(
+            sounds,
+            std::make_unique<GuardedRenderTimer>(_services.makeRenderTimer(),
+                                                 [this](const std::string& why) { onRenderFailed(why); }));
     showProgress(job, AppTexts::RENDERING, true, false);
     job.renderListener = _renderer->addProgressListener(
         [this, j = &job](double done, double total) { onRenderProgress(*j, done, total); });
@@ -375,6 +408,18 @@ void HomeViewHelper::onRenderProgress(Job& job, double done, double total) {
     }
     job.bytes = wav;
     moveTo(job, nextStage(job));
+}
+
+void HomeViewHelper::onRenderFailed(const std::string& why) {
+    for (const auto& job : _jobs) {
+        if (job->stage != Stage::Rendering)
+            continue;
+        if (job->dialog != 0 && job->dialog == _dialog)
+            _presenter.previewUnavailable();
+        // Nothing was written; the dialog stays with the recording.
+        fail(*job, text(AppTexts::ERROR_PREFIX) + why);
+        return;
+    }
 }
 
 void HomeViewHelper::enterConverting(Job& job) {

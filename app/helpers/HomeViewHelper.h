@@ -166,6 +166,8 @@ private:
     void enterWriting(Job& job);
     void enterUploading(Job& job);
     void onRenderProgress(Job& job, double done, double total);
+    /// A block of the render could not be made: the job that renders ends with one alert.
+    void onRenderFailed(const std::string& why);
 
     IHomePresenter& _presenter;
     DeviceServices _services;

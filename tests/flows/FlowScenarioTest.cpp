@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,35 @@ void run(const QJsonArray& steps) {
         } else
             FAIL() << "unknown step " << kind;
     }
+}
+
+// A note that cannot be decoded while the render runs (a damaged recording): only the native build's notes
+// are decoded as they play, so this case is not in the shared table.
+class UndecodableSound final : public engine::IPlatformSound {
+public:
+    std::size_t decodeFrames(std::size_t, std::vector<float>&) override {
+        throw std::runtime_error("the note could not be decoded");
+    }
+};
+
+TEST(FlowScenarios, ARenderThatFailsInABlockEndsItsJobWithOneAlertAndKeepsTheDialog) {
+    Rig rig;
+    UndecodableSound broken;
+    HomeViewHelper& c = *rig.controller;
+    c.sounds = {{0, &broken}};
+    c.recordButtonClickHandler();
+    c.itemCallback(0, 1.0, 100);
+    c.recordButtonClickHandler();
+    c.saveRequest("Broken", "mp3", false);
+    rig.lines.clear();
+    ASSERT_NE(rig.renderTimer, nullptr);
+    rig.renderTimer->runUntilStopped();
+    EXPECT_EQ(rig.lines, (std::vector<std::string>{"preview unavailable",
+                                                   "alert \"Error: the note could not be decoded\"",
+                                                   "progress 1 remove"}));
+    EXPECT_TRUE(c.jobs().empty());
+    EXPECT_TRUE(c.hasSaveDialog()) << "the recording is kept";
+    EXPECT_FALSE(rig.renderTimer->isActive());
 }
 
 TEST(FlowScenarios, EveryScenarioOfTheTable) {
