@@ -1,8 +1,8 @@
 #include "app/TackPiano.h"
 
-#include "app/util/LiveSound.h"
-#include "app/util/PlatformServices.h"
-#include "app/util/Settings.h"
+#include "app/shell/LiveSound.h"
+#include "app/shell/PlatformServices.h"
+#include "app/shell/Settings.h"
 #include "app/views/TackPianoHomeView.h"
 #include "platform/clock/RuntimeClock.h"
 

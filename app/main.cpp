@@ -1,6 +1,6 @@
 #include "app/TackPiano.h"
-#include "app/util/Environment.h"
-#include "app/util/Settings.h"
+#include "app/shell/Environment.h"
+#include "app/shell/Settings.h"
 #include "platform/clock/RuntimeClock.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The one controller is plain C++: the app's files that both front ends compile (the recording controller in
-# app/helpers/, the render path at the top of app/, the files of the plain library in app/RenderLibrary.cmake)
-# and every project file they include, followed to the
-# end, include no Qt header. Names each offending file with the chain of includes that reached it.
+# app/helpers/, its services and rules in app/util/, the render path at the top of app/, the other files of
+# the plain library in app/RenderLibrary.cmake) and every project file they include, followed to the end,
+# include no Qt header. Names each offending file with the chain of includes that reached it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -11,7 +11,7 @@ import os, re, sys
 include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 qt = re.compile(r'^(Q[A-Za-z0-9_]*|Qt[A-Za-z0-9_]*/.*|q[a-z0-9_]+\.h)$')
 roots = sorted(
-    [os.path.join('app/helpers', f) for f in os.listdir('app/helpers') if f.endswith(('.h', '.cpp'))] +
+    [os.path.join(d, f) for d in ('app/helpers', 'app/util') for f in os.listdir(d) if f.endswith(('.h', '.cpp'))] +
     [os.path.join('app', f) for f in os.listdir('app') if f.endswith(('.h', '.cpp'))
      and not re.match(r'(TackPiano\.(h|cpp)|main\.cpp|Qt.*)$', f)] +
     # and every file of the plain library, which the native build links and the web module compiles

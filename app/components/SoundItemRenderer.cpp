@@ -3,7 +3,7 @@
 #include "app/util/VolumeZones.h"
 
 #include "app/assets/images/icons/Icons.h"
-#include "app/util/LiveSound.h"
+#include "app/shell/LiveSound.h"
 #include "app/vo/SoundVo.h"
 
 #include <algorithm>

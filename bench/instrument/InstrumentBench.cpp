@@ -15,9 +15,9 @@
 #include "tools/testkit/PrivatePulse.h"
 
 #include "app/components/SoundItemRenderer.h"
-#include "app/util/Environment.h"
-#include "app/util/LiveSound.h"
-#include "app/util/Settings.h"
+#include "app/shell/Environment.h"
+#include "app/shell/LiveSound.h"
+#include "app/shell/Settings.h"
 #include "app/views/TackPianoHomeView.h"
 
 #include <QCoreApplication>

@@ -16,7 +16,7 @@
 #include "tools/testkit/TestWave.h"
 
 #include "app/TackPiano.h"
-#include "app/util/Services.h"
+#include "app/shell/Services.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/LibCallout.h"
 #include "app/views/popups/LibCalloutItemRenderer.h"

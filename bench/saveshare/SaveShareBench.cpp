@@ -14,7 +14,7 @@
 #include "app/SteppedRenderTimer.h"
 #include "app/TackGraph.h"
 #include "app/TackPianoRenderer.h"
-#include "app/util/ByteArrayWaveSink.h"
+#include "bench/saveshare/ByteArrayWaveSink.h"
 
 #include "platform/encoding/Mp3Encoder.h"
 #include "platform/wav/WavFilePlayer.h"

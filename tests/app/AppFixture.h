@@ -4,9 +4,9 @@
 // with the live sound on the manual backend (time passes only when a test mixes frames) and a touch screen.
 
 #include "app/components/SoundItemRenderer.h"
-#include "app/util/Environment.h"
-#include "app/util/LiveSound.h"
-#include "app/util/Settings.h"
+#include "app/shell/Environment.h"
+#include "app/shell/LiveSound.h"
+#include "app/shell/Settings.h"
 #include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 

@@ -3,7 +3,7 @@
 // list the whole truth: no QML file but the style sheet writes a colour of its own, and the button
 // pictures use only the style sheet's colours.
 
-#include "app/util/Environment.h"
+#include "app/shell/Environment.h"
 
 #include "tests/app/ContrastRatio.h"
 

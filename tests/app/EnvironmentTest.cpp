@@ -1,5 +1,5 @@
-#include "app/util/Environment.h"
-#include "app/util/Settings.h"
+#include "app/shell/Environment.h"
+#include "app/shell/Settings.h"
 
 #include <QCoreApplication>
 

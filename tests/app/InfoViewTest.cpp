@@ -3,7 +3,7 @@
 // keyboard path through the tablet screen.
 
 #include "app/views/infoView/InfoView.h"
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 #include "app/views/infoView/InfoPhoneView.h"
 #include "app/views/infoView/InfoTabletView.h"
 #include "app/views/infoView/infoParts/AppInfoGroup.h"

@@ -1,7 +1,7 @@
 // The MIDI mapping: which grid cell a note plays on the phone and tablet grids in both arrangements, how
 // loud a velocity plays, and the note names the tiles show.
 #include "app/util/MidiMapping.h"
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The popups as drawn: the layer shows each popup centred with its controls, a modal popup blocks the
 // screen beneath, the mouse and Escape reach the popup objects, and the screen reader gets titles.
 #include "app/events/SaveEvent.h"
-#include "app/util/Alert.h"
+#include "app/views/popups/Alert.h"
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"

@@ -2,7 +2,7 @@
 #include "app/components/ImageButton.h"
 #include "app/components/ToggleImageButton.h"
 #include "app/events/EventDispatcher.h"
-#include "app/util/Alert.h"
+#include "app/views/popups/Alert.h"
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"

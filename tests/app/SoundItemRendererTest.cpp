@@ -2,7 +2,7 @@
 // after the sound has caught up plays again.
 #include "app/components/SoundItemRenderer.h"
 #include "app/assets/mp3/SoundLib.h"
-#include "app/util/LiveSound.h"
+#include "app/shell/LiveSound.h"
 #include "platform/audio/AudioMixer.h"
 
 #include <gtest/gtest.h>

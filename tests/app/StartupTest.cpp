@@ -4,7 +4,7 @@
 // keyboard focus follows wherever the display has a keyboard to give it to.
 
 #include "app/TackPiano.h"
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/infoView/InfoView.h"
 #include "app/views/infoView/infoParts/InfoScreenVariant.h"

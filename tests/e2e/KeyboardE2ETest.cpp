@@ -5,8 +5,8 @@
 // name and a visible focus ring.
 #include "app/TackPiano.h"
 #include "app/components/SoundItemRenderer.h"
-#include "app/util/Environment.h"
-#include "app/util/Settings.h"
+#include "app/shell/Environment.h"
+#include "app/shell/Settings.h"
 #include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/AlertPopup.h"

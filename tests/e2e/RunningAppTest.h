@@ -5,8 +5,8 @@
 // browser hand-off caught.
 
 #include "app/TackPiano.h"
-#include "app/util/Environment.h"
-#include "app/util/Settings.h"
+#include "app/shell/Environment.h"
+#include "app/shell/Settings.h"
 #include "app/views/TackPianoHomeView.h"
 
 #include "tests/app/PopupLayerHelpers.h"

@@ -3,9 +3,9 @@
 // device), recordings go to a temporary documents folder, and sharing goes to the real sharing server on
 // a free loopback port. The browser hand-off is caught by a URL handler.
 #include "app/TackPiano.h"
-#include "app/util/Environment.h"
+#include "app/shell/Environment.h"
 #include "app/util/FileNameRules.h"
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 #include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/AlertPopup.h"

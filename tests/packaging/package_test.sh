@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'kill "${server_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-app_version=$(sed -n 's/.*VERSION = "\([0-9.]*\)".*/\1/p' "$source_dir/app/util/Environment.h")
+app_version=$(sed -n 's/.*VERSION = "\([0-9.]*\)".*/\1/p' "$source_dir/app/shell/Environment.h")
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 

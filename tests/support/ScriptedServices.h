@@ -5,7 +5,7 @@
 // flow runs synchronously, step by step.
 
 #include "app/SteppedRenderTimer.h"
-#include "app/util/Services.h"
+#include "app/shell/Services.h"
 #include "platform/audio/ISoundOutput.h"
 #include "platform/browser/IBrowser.h"
 #include "platform/clock/IMillisecondClock.h"

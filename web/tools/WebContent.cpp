@@ -8,9 +8,9 @@
 
 #include "app/assets/images/icons/Icons.h"
 #include "app/assets/mp3/SoundLib.h"
-#include "app/util/Environment.h"
+#include "app/shell/Environment.h"
 #include "app/util/FileNameRules.h"
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 #include "app/views/infoView/infoParts/InfoContent.h"
 #include "app/vo/FileWithDescription.h"
 #include "app/vo/SoundVo.h"

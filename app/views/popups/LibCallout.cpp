@@ -3,7 +3,7 @@
 #include "app/assets/images/icons/Icons.h"
 #include "app/components/skins/BoxyCalloutArrow.h"
 #include "app/events/SaveEvent.h"
-#include "app/util/Alert.h"
+#include "app/views/popups/Alert.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/LibCalloutItemRenderer.h"
 #include "app/views/popups/PopupLayer.h"

@@ -1,7 +1,7 @@
 #include "app/views/popups/LibCalloutItemRenderer.h"
 
 #include "app/assets/images/icons/Icons.h"
-#include "app/util/Alert.h"
+#include "app/views/popups/Alert.h"
 #include "app/vo/FileWithDescription.h"
 
 #include "platform/audio/ISoundOutput.h"

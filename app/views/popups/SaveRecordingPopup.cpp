@@ -2,8 +2,8 @@
 
 #include "app/assets/images/icons/Icons.h"
 #include "app/events/SaveEvent.h"
-#include "app/util/Alert.h"
-#include "app/util/Environment.h"
+#include "app/views/popups/Alert.h"
+#include "app/shell/Environment.h"
 #include "platform/wav/WavData.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/Services.h"
-#include "app/util/Settings.h"
+#include "app/shell/Services.h"
+#include "app/shell/Settings.h"
 #include "platform/browser/Browser.h"
 #include "platform/files/DocumentsDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 
 #include <QDir>
 

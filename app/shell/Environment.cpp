@@ -1,6 +1,6 @@
-#include "app/util/Environment.h"
+#include "app/shell/Environment.h"
 
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

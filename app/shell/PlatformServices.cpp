@@ -1,7 +1,7 @@
-#include "app/util/PlatformServices.h"
+#include "app/shell/PlatformServices.h"
 
 #include "app/QtRenderTimer.h"
-#include "app/util/LiveSound.h"
+#include "app/shell/LiveSound.h"
 #include "platform/clock/RuntimeClock.h"
 #include "platform/encoding/Mp3Encoder.h"
 #include "platform/network/MultipartUpload.h"

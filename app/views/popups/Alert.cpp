@@ -1,4 +1,4 @@
-#include "app/util/Alert.h"
+#include "app/views/popups/Alert.h"
 
 #include "app/views/popups/AlertPopup.h"
 #include "app/views/popups/PopupLayer.h"

@@ -1,8 +1,8 @@
-#include "app/util/LiveSound.h"
+#include "app/shell/LiveSound.h"
 
 #include "app/util/InParallel.h"
 
-#include "app/util/Settings.h"
+#include "app/shell/Settings.h"
 #include "app/vo/SoundVo.h"
 #include "platform/mp3/Mp3Sound.h"
 
