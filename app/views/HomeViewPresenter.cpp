@@ -2,9 +2,9 @@
 
 #include "app/assets/images/icons/Icons.h"
 #include "app/events/SaveEvent.h"
-#include "app/views/popups/Alert.h"
 #include "app/shell/Environment.h"
 #include "app/views/TackPianoHomeView.h"
+#include "app/views/popups/Alert.h"
 #include "app/views/popups/PopupLayer.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
 #include "app/views/popups/SaveRecordingPopup.h"

@@ -2,8 +2,8 @@
 
 #include "app/helpers/HomeViewHelper.h"
 #include "app/helpers/IHomePresenter.h"
-#include "app/util/InputEventClock.h"
 #include "app/shell/Services.h"
+#include "app/util/InputEventClock.h"
 #include "app/views/QtDeviceServices.h"
 #include "app/views/popups/ProgressDisplayPopup.h"
 #include "app/views/popups/SaveRecordingPopup.h"

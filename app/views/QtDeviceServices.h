@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/DeviceServices.h"
 #include "app/shell/Services.h"
+#include "app/util/DeviceServices.h"
 
 #include <QObject>
 

@@ -4,8 +4,8 @@
 // a free loopback port. The browser hand-off is caught by a URL handler.
 #include "app/TackPiano.h"
 #include "app/shell/Environment.h"
-#include "app/util/FileNameRules.h"
 #include "app/shell/Settings.h"
+#include "app/util/FileNameRules.h"
 #include "app/views/HomeViewPresenter.h"
 #include "app/views/TackPianoHomeView.h"
 #include "app/views/popups/AlertPopup.h"

@@ -2,8 +2,8 @@
 
 #include "app/assets/images/icons/Icons.h"
 #include "app/events/SaveEvent.h"
-#include "app/views/popups/Alert.h"
 #include "app/shell/Environment.h"
+#include "app/views/popups/Alert.h"
 #include "platform/wav/WavData.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "app/views/infoView/infoParts/InfoContent.h"
 
 #include "app/assets/images/icons/Icons.h"
-#include "app/views/popups/Alert.h"
 #include "app/shell/Environment.h"
 #include "app/shell/Settings.h"
+#include "app/views/popups/Alert.h"
 #include "platform/browser/Browser.h"
 
 #include <QVariantMap>
