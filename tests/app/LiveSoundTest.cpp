@@ -2,9 +2,12 @@
 // sink's monitor and checks the note arrived, also after the sound server has crashed and come back.
 
 #include "tests/app/AppFixture.h"
+#include "tools/testkit/PrivateJack.h"
 #include "tools/testkit/PrivatePulse.h"
+#include "tools/testkit/TestMidiController.h"
 
 #include "app/vo/SoundVo.h"
+#include "platform/midi/MidiInput.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,6 +21,7 @@ using namespace tacktest;
 namespace {
 PrivatePulse* pulse = nullptr;
 QString pulseError;
+PrivateJack* jack = nullptr;
 
 /// Where `pattern` (mono, left channel) best matches inside `stream` (interleaved stereo), and how well
 /// (normalised correlation, 1 for a perfect match at any gain).
@@ -43,6 +47,10 @@ std::pair<std::size_t, double> bestMatch(const std::vector<float>& stream,
     }
     return best;
 }
+/// How well the first 50 ms of `tile`'s note match what the sink got after frame `before` (1 for a perfect
+/// match), and the recorded level against the note's own.
+std::pair<double, double> findTheNote(app::SoundItemRenderer* tile, std::size_t before);
+
 /// Touches tile `cell` near its top, lets its note play out, and answers how well the note's first 50 ms
 /// match what the sink got after the touch (1 for a perfect match) and the recorded level against the
 /// note's own.
@@ -55,7 +63,11 @@ std::pair<double, double> touchAndFindTheNote(QQuickView& view, int cell) {
     pulse->pump(static_cast<int>(note->durationMs()) + 400);
     touch.release(1, cellPoint(view, cell, 0.1), &view).commit();
     EXPECT_FALSE(tile->isPressed()); // returned to up when the sound ended, before the release
+    return findTheNote(tile, before);
+}
 
+std::pair<double, double> findTheNote(app::SoundItemRenderer* tile, std::size_t before) {
+    const auto note = app::LiveSound::instance().framesOf(*tile->soundVo());
     std::vector<float> head;
     for (std::size_t i = 0; i < 2205 && i < note->frames(); ++i)
         head.push_back(note->interleaved[i * 2]);
@@ -85,6 +97,39 @@ TEST(LiveSound, ATouchedTileSoundsThroughTheSoundDevice) {
     for (std::size_t i = 0; i < before * 2; ++i)
         ASSERT_LT(std::abs(pulse->recorded()[i]), 1e-4f);
     pulse->pump(300);
+}
+
+// A note from a MIDI controller (a client of a JACK server this test starts with the dummy driver) is heard
+// as the touch of its tile is.
+TEST(LiveSound, AMIDINoteFromAJackClientSoundsThroughTheSoundDevice) {
+    ASSERT_TRUE(pulseError.isEmpty()) << pulseError.toStdString();
+    const QString jackError = jack->started();
+    ASSERT_TRUE(jackError.isEmpty()) << jackError.toStdString();
+    auto view = makeHomeView(false, {480, 800});
+    ASSERT_NE(view, nullptr);
+    app::TackPianoHomeView* home = homeOf(*view);
+    const std::string portName = "tackpiano-test-heard-" + std::to_string(QCoreApplication::applicationPid());
+    home->playFromMidi(QString::fromStdString(portName));
+    TestMidiController controller(RtMidi::UNIX_JACK, portName);
+    QElapsedTimer waited;
+    waited.start();
+    while (home->midiInput()->openPortNames().isEmpty() && waited.elapsed() < 5000) {
+        home->midiInput()->scan();
+        pulse->pump(20);
+    }
+    ASSERT_EQ(home->midiInput()->openPortNames().size(), 1);
+    pulse->pump(300);
+
+    app::SoundItemRenderer* tile = tileAt(*view, 4);
+    const auto note = app::LiveSound::instance().framesOf(*tile->soundVo());
+    const std::size_t before = pulse->recorded().size() / 2;
+    controller.send({0x90, 40, 127}); // E2: the phone grid's middle cell, at full velocity
+    pulse->pump(static_cast<int>(note->durationMs()) + 400);
+    const auto [score, level] = findTheNote(tile, before);
+    EXPECT_GT(score, 0.99) << "the note was not found in the recording";
+    EXPECT_NEAR(level, 1.0, 0.05) << "velocity 127 plays the loudest zone";
+    controller.send({0x80, 40, 0});
+    pulse->pump(100);
 }
 
 namespace {
@@ -208,6 +253,9 @@ int main(int argc, char** argv) {
     app::Settings::current().audio = app::Settings::Audio::Device;
     // Started before the sound output is made, which then finds it; stopped before the application.
     PrivatePulse server;
+    // Started by the test that sends MIDI through it.
+    PrivateJack jackServer;
+    jack = &jackServer;
     if (!::testing::GTEST_FLAG(list_tests)) {
         pulseError = server.start();
         pulse = &server;

@@ -5,6 +5,8 @@
 // device is missing.
 #include "tests/app/AppFixture.h"
 #include "tests/support/QuickItems.h"
+#include "tools/testkit/PrivateJack.h"
+#include "tools/testkit/TestMidiController.h"
 
 #include "app/util/MidiMapping.h"
 #include "app/vo/SoundVo.h"
@@ -12,13 +14,10 @@
 #include "platform/midi/MidiInput.h"
 
 #include <RtMidi.h>
-#include <jack/jack.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -34,81 +33,7 @@ using namespace tacktest;
 
 namespace {
 
-class JackServer;
-JackServer* jack = nullptr;
-
-/// The test's own JACK server: started before the tests, stopped after them.
-class JackServer {
-public:
-    /// Starts the server at the first call; every call answers why it could not be started ("" when it runs).
-    const QString& started() {
-        if (!_tried) {
-            _tried = true;
-            _error = start();
-        }
-        return _error;
-    }
-    QString start() {
-        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-        if (jackd.isEmpty())
-            return QStringLiteral("jackd is not installed (Debian package jackd2)");
-        _name = QStringLiteral("tackpiano-midi-test-%1").arg(::getpid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
-        _process.setProcessEnvironment(environment);
-        _process.setProcessChannelMode(QProcess::MergedChannels);
-        // -r: no real-time scheduling; the dummy driver keeps JACK's cycle without sound hardware.
-        _process.start(jackd, {QStringLiteral("-r"), QStringLiteral("-n"), _name, QStringLiteral("-d"),
-                               QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                               QStringLiteral("-p"), QStringLiteral("256")});
-        if (!_process.waitForStarted(5000))
-            return QStringLiteral("jackd did not start: ") + _process.errorString();
-        qputenv("JACK_DEFAULT_SERVER", _name.toUtf8());
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 15000) {
-            if (jack_client_t* client =
-                    jack_client_open("tackpiano-midi-test-probe", JackNoStartServer, nullptr)) {
-                jack_client_close(client);
-                return {};
-            }
-            if (_process.state() != QProcess::Running)
-                return QStringLiteral("jackd ended: ") + QString::fromUtf8(_process.readAll());
-            QThread::msleep(50);
-        }
-        return QStringLiteral("jackd did not answer within 15 s: ") + QString::fromUtf8(_process.readAll());
-    }
-    ~JackServer() {
-        if (_process.state() == QProcess::NotRunning)
-            return;
-        _process.terminate();
-        if (!_process.waitForFinished(5000)) {
-            _process.kill();
-            _process.waitForFinished(2000);
-        }
-    }
-
-private:
-    QProcess _process;
-    QString _name;
-    QString _error;
-    bool _tried = false;
-};
-
-void ignoreMidiError(RtMidiError::Type, const std::string&, void*) {}
-
-/// A controller: a client of the back end `api` with one MIDI source port of its own.
-class Controller {
-public:
-    Controller(RtMidi::Api api, const std::string& portName) : _out(api, "tackpiano test controller") {
-        _out.setErrorCallback(ignoreMidiError);
-        _out.openVirtualPort(portName);
-    }
-    void send(std::vector<unsigned char> bytes) { _out.sendMessage(&bytes); }
-
-private:
-    RtMidiOut _out;
-};
+PrivateJack* jack = nullptr;
 
 /// A port name no other test shares, so the view opens this test's port alone.
 std::string uniquePortName(const char* what) {
@@ -272,7 +197,7 @@ TEST_P(MIDIInput, NotesFromAControllersPortPlayTheirTiles) {
     const std::string portName = uniquePortName("notes");
     home->playFromMidi(QString::fromStdString(portName));
     // Plugged in after the app started: found by the next look.
-    Controller controller(GetParam(), portName);
+    TestMidiController controller(GetParam(), portName);
     ASSERT_TRUE(waitForPorts(*home, 1));
     home->recordButtonClicked();
 
@@ -317,7 +242,7 @@ TEST_P(MIDIInput, APortThatGoesAwayMidNoteReleasesItsTile) {
     app::TackPianoHomeView* home = homeOf(*view);
     const std::string portName = uniquePortName("unplugged");
     home->playFromMidi(QString::fromStdString(portName));
-    auto controller = std::make_unique<Controller>(GetParam(), portName);
+    auto controller = std::make_unique<TestMidiController>(GetParam(), portName);
     ASSERT_TRUE(waitForPorts(*home, 1));
     controller->send({0x90, 40, 100});
     QTRY_VERIFY_WITH_TIMEOUT(tileAt(*view, 4)->isPressed(), 5000);
@@ -325,7 +250,7 @@ TEST_P(MIDIInput, APortThatGoesAwayMidNoteReleasesItsTile) {
     ASSERT_TRUE(waitForPorts(*home, 0));
     EXPECT_FALSE(tileAt(*view, 4)->isPressed());
     // Plugged in again: found again, and plays.
-    controller = std::make_unique<Controller>(GetParam(), portName);
+    controller = std::make_unique<TestMidiController>(GetParam(), portName);
     ASSERT_TRUE(waitForPorts(*home, 1));
     controller->send({0x90, 41, 100});
     QTRY_VERIFY_WITH_TIMEOUT(tileAt(*view, 5)->isPressed(), 5000);
@@ -337,7 +262,7 @@ TEST_P(MIDIInput, ABurstOfAThousandNotesInASecondKeepsTheMixersLimitAndTheScreen
     app::TackPianoHomeView* home = homeOf(*view);
     const std::string portName = uniquePortName("burst");
     home->playFromMidi(QString::fromStdString(portName));
-    Controller controller(GetParam(), portName);
+    TestMidiController controller(GetParam(), portName);
     ASSERT_TRUE(waitForPorts(*home, 1));
     home->recordButtonClicked();
 
@@ -393,10 +318,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
     // Started by the first test that sends notes through it, stopped after the last.
-    JackServer server;
+    PrivateJack server;
     jack = &server;
     return RUN_ALL_TESTS();
 }
