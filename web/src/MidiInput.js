@@ -15,11 +15,17 @@ export class MidiInput {
     this._held = new Map();
     this.available = typeof navigator.requestMIDIAccess === 'function';
     if (!this.available) return;
-    const ask = () => {
-      for (const type of ['pointerdown', 'keydown']) window.removeEventListener(type, ask, true);
-      this.request();
+    // Asked once the gesture's note has ended and no tile is held: asked while that note was starting,
+    // Chromium's permission request put it out of time (heard late, over the notes after it).
+    const whenQuiet = () => {
+      if (home.gridTiles?.some((tile) => tile.currentState === 'pressed')) setTimeout(whenQuiet, 100);
+      else this.request();
     };
-    for (const type of ['pointerdown', 'keydown']) window.addEventListener(type, ask, true);
+    const ask = () => {
+      for (const type of ['pointerdown', 'keydown']) window.removeEventListener(type, ask);
+      setTimeout(whenQuiet, 100);
+    };
+    for (const type of ['pointerdown', 'keydown']) window.addEventListener(type, ask);
   }
 
   /** Whether MIDI ports play the grid (access was given). */
