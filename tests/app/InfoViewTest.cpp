@@ -24,6 +24,7 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,14 @@ protected:
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, at);
     }
     /// Lets the section transitions finish (they are instant in these tests).
-    void settle() { QCoreApplication::processEvents(); }
+    /// Events, then the layouts' polish: a section just switched to is laid out at the window's next frame,
+    /// which a quick machine has not reached yet.
+    void settle() {
+        QCoreApplication::processEvents();
+        if (view)
+            QQuickTest::qWaitForPolish(view.get(), 2000);
+        QCoreApplication::processEvents();
+    }
     /// Which navigation labels are drawn highlighted (text 0xFFC400 on 0x1A1A1A).
     std::vector<int> litLabels() const {
         std::vector<int> lit;
