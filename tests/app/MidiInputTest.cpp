@@ -269,6 +269,8 @@ TEST_P(MIDIInput, ABurstOfAThousandNotesInASecondKeepsTheMixersLimitAndTheScreen
     // The GUI thread mixes 5 ms of sound every 5 ms and notes how long it went between two turns.
     platform::SoundOutput& output = app::LiveSound::instance().output();
     std::size_t mostPlaying = 0;
+    int noteOnsArrived = 0;
+    QObject::connect(home->midiInput(), &platform::MidiInput::noteOn, [&] { ++noteOnsArrived; });
     qint64 longestGapMs = 0;
     QElapsedTimer sinceLastTurn;
     sinceLastTurn.start();
@@ -297,13 +299,18 @@ TEST_P(MIDIInput, ABurstOfAThousandNotesInASecondKeepsTheMixersLimitAndTheScreen
         QTest::qWait(10);
     sender.join();
     ASSERT_TRUE(sent);
-    // Every note-on arrived (each played a tile or found it still sounding), none was dropped.
+    // The burst is over: every tile is released, and the app's queues dropped nothing.
     QTRY_VERIFY_WITH_TIMEOUT(pressedCells(*home).empty(), 5000);
     turns.stop();
     EXPECT_EQ(home->midiInput()->droppedNotes(), 0u);
-    EXPECT_GT(home->helper()->recordedNoteCount(), 100);
+    // Each note-on that reached the app played its tile (its note-off came before the next note-on), and
+    // nearly all of them reached it (989 to 995 here: about 1 % is lost between the sending client and
+    // RtMidi, before the app's queue, which dropped none).
+    EXPECT_EQ(home->helper()->recordedNoteCount(), noteOnsArrived);
+    EXPECT_GE(noteOnsArrived, 950);
     EXPECT_LE(mostPlaying, platform::AudioMixer::MAX_VOICES);
     EXPECT_LT(longestGapMs, 250) << "the screen stopped answering during the burst";
+    RecordProperty("note_ons_arrived", noteOnsArrived);
     RecordProperty("notes_recorded", home->helper()->recordedNoteCount());
     RecordProperty("most_playbacks", static_cast<int>(mostPlaying));
     RecordProperty("longest_gui_gap_ms", static_cast<int>(longestGapMs));
