@@ -469,7 +469,6 @@ val appTexts() {
                     {"UPLOAD_ERROR", UPLOAD_ERROR},
                     {"STILL_SAVING", STILL_SAVING},
                     {"STILL_SHARING", STILL_SHARING},
-                    {"STILL_CHECKING", STILL_CHECKING},
                     {"SHARED_AT", SHARED_AT},
                     {"ERROR_PREFIX", ERROR_PREFIX},
                     {"NOT_FOUND_PREFIX", NOT_FOUND_PREFIX},

@@ -5,7 +5,7 @@
 namespace app {
 
 /// Something a popup or an upload tells its owner: a fixed type text, and whether it bubbles. Subclasses
-/// carry the details (SaveEvent, FileUploadedEvent).
+/// carry the details (SaveEvent).
 class Event {
 public:
     explicit Event(QString type, bool bubbles = false) : _type(std::move(type)), _bubbles(bubbles) {}

@@ -19,8 +19,6 @@ inline constexpr std::string_view UPLOAD_ERROR = "Error";
 inline constexpr std::string_view STILL_SAVING = "Please wait: the recording is still being saved.";
 inline constexpr std::string_view STILL_SHARING =
     "Please wait: a recording is still being shared. Try again when its upload has ended.";
-inline constexpr std::string_view STILL_CHECKING =
-    "Please wait: the connection to the sharing server is still being checked.";
 /// Followed by the share page's address, when no browser could be handed it.
 inline constexpr std::string_view SHARED_AT = "Your recording is shared. Open its page: ";
 inline constexpr std::string_view ERROR_PREFIX = "Error: ";
