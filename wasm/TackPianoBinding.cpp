@@ -39,6 +39,25 @@
 
 namespace {
 
+/// The `frameCount` frames of the left and right channels at the heap addresses `left` and `right`,
+/// interleaved into `sound` for catalogue entry `index`; an empty text, or why they cannot be one.
+std::string soundFrom(int index, std::uintptr_t left, std::uintptr_t right, int frameCount,
+                      std::unique_ptr<engine::DecodedSound>& sound) {
+    if (index < 0)
+        return "a sound index must be 0 or more, not " + std::to_string(index);
+    if (frameCount < 0)
+        return "a sound cannot have a negative length";
+    const auto* l = reinterpret_cast<const float*>(left);
+    const auto* r = reinterpret_cast<const float*>(right);
+    std::vector<float> interleaved(2 * std::size_t(frameCount));
+    for (int i = 0; i < frameCount; ++i) {
+        interleaved[2 * std::size_t(i)] = l[i];
+        interleaved[2 * std::size_t(i) + 1] = r[i];
+    }
+    sound = std::make_unique<engine::DecodedSound>(std::move(interleaved));
+    return {};
+}
+
 class NoteRendererBinding {
 public:
     /// Copies `frameCount` frames of the left and right channels at the heap addresses `left` and `right`
@@ -47,18 +66,10 @@ public:
     std::string addSound(int index, std::uintptr_t left, std::uintptr_t right, int frameCount) {
         if (_graph)
             return "sounds cannot be added once the first render has started";
-        if (index < 0)
-            return "a sound index must be 0 or more, not " + std::to_string(index);
-        if (frameCount < 0)
-            return "a sound cannot have a negative length";
-        const auto* l = reinterpret_cast<const float*>(left);
-        const auto* r = reinterpret_cast<const float*>(right);
-        std::vector<float> interleaved(2 * std::size_t(frameCount));
-        for (int i = 0; i < frameCount; ++i) {
-            interleaved[2 * std::size_t(i)] = l[i];
-            interleaved[2 * std::size_t(i) + 1] = r[i];
-        }
-        _sounds[index] = std::make_unique<engine::DecodedSound>(std::move(interleaved));
+        std::unique_ptr<engine::DecodedSound> sound;
+        if (std::string why = soundFrom(index, left, right, frameCount, sound); !why.empty())
+            return why;
+        _sounds[index] = std::move(sound);
         return {};
     }
 
@@ -323,20 +334,12 @@ public:
     std::string addSound(int index, std::uintptr_t left, std::uintptr_t right, int frameCount) {
         if (_helper->renderer() != nullptr)
             return "sounds cannot be added once the first render has started";
-        if (index < 0)
-            return "a sound index must be 0 or more, not " + std::to_string(index);
-        if (frameCount < 0)
-            return "a sound cannot have a negative length";
-        const auto* l = reinterpret_cast<const float*>(left);
-        const auto* r = reinterpret_cast<const float*>(right);
-        std::vector<float> interleaved(2 * std::size_t(frameCount));
-        for (int i = 0; i < frameCount; ++i) {
-            interleaved[2 * std::size_t(i)] = l[i];
-            interleaved[2 * std::size_t(i) + 1] = r[i];
-        }
+        std::unique_ptr<engine::DecodedSound> made;
+        if (std::string why = soundFrom(index, left, right, frameCount, made); !why.empty())
+            return why;
         auto& sound = _sounds[index];
         const bool added = !sound;
-        sound = std::make_unique<engine::DecodedSound>(std::move(interleaved));
+        sound = std::move(made);
         if (added)
             _helper->sounds.emplace_back(index, sound.get());
         else

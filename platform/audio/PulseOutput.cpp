@@ -21,7 +21,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t BYTES_PER_FRAME = PcmBuffer::CHANNELS * sizeof(float);
-constexpr pa_sample_spec SPEC{PA_SAMPLE_FLOAT32LE, PcmBuffer::SAMPLE_RATE, PcmBuffer::CHANNELS};
+constexpr pa_sample_spec SAMPLE_FORMAT{PA_SAMPLE_FLOAT32LE, PcmBuffer::SAMPLE_RATE, PcmBuffer::CHANNELS};
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -124,7 +124,7 @@ void PulseOutput::connect() {
 }
 
 void PulseOutput::openStream() {
-    _stream = pa_stream_new(_context, "TackPiano", &SPEC, nullptr);
+    _stream = pa_stream_new(_context, "TackPiano", &SAMPLE_FORMAT, nullptr);
     if (_stream == nullptr) {
         lost("the sound device could not be opened");
         return;
@@ -134,9 +134,9 @@ void PulseOutput::openStream() {
     pa_stream_set_underflow_callback(_stream, &PulseOutput::onUnderflow, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TARGET_LATENCY_US, &SPEC));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TARGET_LATENCY_US, &SAMPLE_FORMAT));
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(REQUEST_US, &SPEC));
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(REQUEST_US, &SAMPLE_FORMAT));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     // No device named: the stream plays on the default sink and follows it when it changes.
     const auto flags = PA_STREAM_ADJUST_LATENCY;
@@ -186,7 +186,7 @@ void PulseOutput::lost(const char* why) {
 
 void PulseOutput::becameReady() {
     const pa_buffer_attr* attr = pa_stream_get_buffer_attr(_stream);
-    _targetBytes = attr != nullptr ? attr->tlength : pa_usec_to_bytes(TARGET_LATENCY_US, &SPEC);
+    _targetBytes = attr != nullptr ? attr->tlength : pa_usec_to_bytes(TARGET_LATENCY_US, &SAMPLE_FORMAT);
     _lastRequestNs = nowNs();
     _stalled = false;
     _settled = true;
