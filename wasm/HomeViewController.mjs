@@ -15,7 +15,7 @@
 // Bytes handed to the page are its own copies (Uint8Array). A service method that throws, or returns a
 // promise that rejects, is answered to the controller as that service's failure; a presenter method that
 // throws is reported on the console and the flow goes on.
-import { NoteRenderer } from './NoteRenderer.mjs';
+import { NoteRenderer, copySoundIn } from './NoteRenderer.mjs';
 
 /** A failure's text for the user: an error's message, or what was thrown. */
 function describe(error) {
@@ -95,30 +95,7 @@ export class HomeViewController {
    * as NoteRenderer.addSound. All sounds come before the first render.
    */
   addSound(index, sound) {
-    let channels = sound;
-    if (typeof sound?.getChannelData === 'function') {
-      if (sound.sampleRate !== NoteRenderer.SAMPLE_RATE)
-        throw new RangeError(`sound ${index} is at ${sound.sampleRate} Hz; the renderer takes ${NoteRenderer.SAMPLE_RATE} Hz`);
-      channels = [sound.getChannelData(0), sound.getChannelData(sound.numberOfChannels > 1 ? 1 : 0)];
-    }
-    if (!Array.isArray(channels) || channels.length < 1 || channels.length > 2 ||
-        !channels.every((c) => c instanceof Float32Array))
-      throw new TypeError(`sound ${index} must be an AudioBuffer or one or two Float32Arrays`);
-    const [left, right = left] = channels;
-    if (left.length !== right.length)
-      throw new RangeError(`sound ${index}: its channels differ in length (${left.length} and ${right.length})`);
-    if (!Number.isInteger(index) || index < 0 || index > 0x7fffffff)
-      throw new RangeError(`a sound index must be a whole number of 0 or more, not ${index}`);
-    const m = this.#module;
-    const bytes = left.length * 4;
-    const address = m._malloc(Math.max(2 * bytes, 8));
-    try {
-      m.HEAPF32.set(left, address / 4);
-      m.HEAPF32.set(right, (address + bytes) / 4);
-      this.#check(this.#binding.addSound(index, address, address + bytes, left.length));
-    } finally {
-      m._free(address);
-    }
+    copySoundIn(this.#module, index, sound, (left, right, frames) => this.#check(this.#binding.addSound(index, left, right, frames)));
   }
 
   // ---- What the user does ------------------------------------------------------------------------------
@@ -156,12 +133,10 @@ export class HomeViewController {
 
   // ---- The render timer --------------------------------------------------------------------------------
 
-  /** One tick of the render timer: true while the render goes on. Throws when the render failed. */
+  /** One tick of the render timer: true while the render goes on. A block that fails ends its job in the
+   * controller, with an alert. */
   renderTick() {
-    const result = this.#binding.renderTick();
-    if (result < 0)
-      throw new Error(`the render failed: ${this.#binding.error()}`);
-    return result === 1;
+    return this.#binding.renderTick();
   }
 
   /** Ticks until the render timer stops; the number of ticks. */

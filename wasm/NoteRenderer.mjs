@@ -10,6 +10,37 @@ const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 
   65, 0, 253, 15, 11]);
 
 /** A render that a later start() replaced; it never completes. */
+/**
+ * Copies `sound` (an AudioBuffer at SAMPLE_RATE, or one or two Float32Arrays) into the heap of `module` and
+ * hands `add(left, right, frames)` the addresses of its two channels; the copy is freed after. Throws on a
+ * sound or an index the renderer cannot take.
+ */
+export function copySoundIn(module, index, sound, add) {
+  let channels = sound;
+  if (typeof sound?.getChannelData === 'function') {
+    if (sound.sampleRate !== SAMPLE_RATE)
+      throw new RangeError(`sound ${index} is at ${sound.sampleRate} Hz; the renderer takes ${SAMPLE_RATE} Hz`);
+    channels = [sound.getChannelData(0), sound.getChannelData(sound.numberOfChannels > 1 ? 1 : 0)];
+  }
+  if (!Array.isArray(channels) || channels.length < 1 || channels.length > 2 ||
+      !channels.every((c) => c instanceof Float32Array))
+    throw new TypeError(`sound ${index} must be an AudioBuffer or one or two Float32Arrays`);
+  const [left, right = left] = channels;
+  if (left.length !== right.length)
+    throw new RangeError(`sound ${index}: its channels differ in length (${left.length} and ${right.length})`);
+  if (!Number.isInteger(index) || index < 0 || index > 0x7fffffff)
+    throw new RangeError(`a sound index must be a whole number of 0 or more, not ${index}`);
+  const bytes = left.length * 4;
+  const address = module._malloc(Math.max(2 * bytes, 8));
+  try {
+    module.HEAPF32.set(left, address / 4);
+    module.HEAPF32.set(right, (address + bytes) / 4);
+    add(address, address + bytes, left.length);
+  } finally {
+    module._free(address);
+  }
+}
+
 export class RenderAbandonedError extends Error {
   constructor() {
     super('the render was abandoned for a later one');
@@ -68,30 +99,7 @@ export class NoteRenderer {
    * two Float32Arrays of the same length (left, right). All sounds come before the first render.
    */
   addSound(index, sound) {
-    let channels = sound;
-    if (typeof sound?.getChannelData === 'function') {
-      if (sound.sampleRate !== SAMPLE_RATE)
-        throw new RangeError(`sound ${index} is at ${sound.sampleRate} Hz; the renderer takes ${SAMPLE_RATE} Hz`);
-      channels = [sound.getChannelData(0), sound.getChannelData(sound.numberOfChannels > 1 ? 1 : 0)];
-    }
-    if (!Array.isArray(channels) || channels.length < 1 || channels.length > 2 ||
-        !channels.every((c) => c instanceof Float32Array))
-      throw new TypeError(`sound ${index} must be an AudioBuffer or one or two Float32Arrays`);
-    const [left, right = left] = channels;
-    if (left.length !== right.length)
-      throw new RangeError(`sound ${index}: its channels differ in length (${left.length} and ${right.length})`);
-    if (!Number.isInteger(index) || index < 0 || index > 0x7fffffff)
-      throw new RangeError(`a sound index must be a whole number of 0 or more, not ${index}`);
-    const m = this.#module;
-    const bytes = left.length * 4;
-    const address = m._malloc(Math.max(2 * bytes, 8));
-    try {
-      m.HEAPF32.set(left, address / 4);
-      m.HEAPF32.set(right, (address + bytes) / 4);
-      this.#check(this.#binding.addSound(index, address, address + bytes, left.length));
-    } finally {
-      m._free(address);
-    }
+    copySoundIn(this.#module, index, sound, (left, right, frames) => this.#check(this.#binding.addSound(index, left, right, frames)));
   }
 
   /**

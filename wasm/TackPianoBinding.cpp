@@ -376,20 +376,9 @@ public:
         return guarded([&] { _helper->cancelProgress(workOf(popup)); });
     }
 
-    /// Delivers one tick of the render timer: 1 when the render goes on, 0 when the timer has stopped (or
-    /// never ran), -1 when the render failed (error() tells why; the timer has stopped).
-    int renderTick() {
-        if (_timer == nullptr)
-            return 0;
-        try {
-            return _timer->tick() ? 1 : 0;
-        } catch (const std::exception& e) {
-            _timer->stop();
-            _error = e.what();
-            return -1;
-        }
-    }
-    const std::string& error() const { return _error; }
+    /// Delivers one tick of the render timer: true while the render goes on. A block that fails ends its
+    /// job in the controller, with an alert; nothing is thrown from here.
+    bool renderTick() { return _timer != nullptr && _timer->tick(); }
 
     // The services' answers.
     void checkAnswered(double work, bool reachable, const std::string& reason) {
@@ -445,7 +434,6 @@ private:
     PageCheck _check;
     PageTransfer _transfer;
     PageRenderTimer* _timer = nullptr; // owned by the controller's renderer
-    std::string _error;
     // Declared before the controller, so its renderer's sounds outlive it.
     std::map<std::int32_t, std::unique_ptr<engine::DecodedSound>> _sounds;
     std::unique_ptr<app::HomeViewHelper> _helper;
@@ -577,7 +565,6 @@ EMSCRIPTEN_BINDINGS(tackpiano_engine) {
         .function("shareFile", &HomeViewHelperBinding::shareFile)
         .function("cancelProgress", &HomeViewHelperBinding::cancelProgress)
         .function("renderTick", &HomeViewHelperBinding::renderTick)
-        .function("error", &HomeViewHelperBinding::error)
         .function("checkAnswered", &HomeViewHelperBinding::checkAnswered)
         .function("conversionProgress", &HomeViewHelperBinding::conversionProgress)
         .function("conversionCompleted", &HomeViewHelperBinding::conversionCompleted)
